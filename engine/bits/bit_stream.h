@@ -24,6 +24,13 @@ class BitStream {
   BitStream();
   // A stream that reads the given bytes (copied).
   explicit BitStream(std::span<const uint8_t> bytes);
+  // A stream that reads bytes it does not own; they must outlive it. For hot paths that must not allocate.
+  static BitStream View(std::span<const uint8_t> bytes);
+
+  BitStream(BitStream&&) = default;
+  BitStream& operator=(BitStream&&) = default;
+  BitStream(const BitStream&) = delete;
+  BitStream& operator=(const BitStream&) = delete;
 
   bool IsWriting() const { return writing; }
   bool IsReading() const { return !writing; }
@@ -55,7 +62,11 @@ class BitStream {
   void Fail(std::string message);
 
  private:
-  std::vector<uint8_t> buffer;
+  struct ViewTag {};
+  BitStream(ViewTag, std::span<const uint8_t> bytes);
+
+  std::vector<uint8_t> buffer;          // written bytes, or the owned copy of the bytes read
+  const uint8_t* readData = nullptr;    // bytes being read (the owned copy or a view)
   size_t bitPosition = 0;
   size_t bitLength = 0;  // readable bits
   bool writing = true;

@@ -7,7 +7,14 @@ namespace lattice {
 BitStream::BitStream() : buffer(ENCODE_CAPACITY_BYTES, 0), writing(true) {}
 
 BitStream::BitStream(std::span<const uint8_t> bytes)
-    : buffer(bytes.begin(), bytes.end()), bitLength(bytes.size() * 8), writing(false) {}
+    : buffer(bytes.begin(), bytes.end()), bitLength(bytes.size() * 8), writing(false) {
+  readData = buffer.data();
+}
+
+BitStream::BitStream(ViewTag, std::span<const uint8_t> bytes)
+    : readData(bytes.data()), bitLength(bytes.size() * 8), writing(false) {}
+
+BitStream BitStream::View(std::span<const uint8_t> bytes) { return BitStream(ViewTag{}, bytes); }
 
 void BitStream::Fail(std::string message) {
   if (error.empty()) error = std::move(message);
@@ -41,7 +48,7 @@ uint64_t BitStream::ReadBits(int count) {
   }
   uint64_t value = 0;
   for (size_t i = 0; i < bits; ++i) {
-    value |= static_cast<uint64_t>((buffer[bitPosition >> 3] >> (bitPosition & 7)) & 1) << i;
+    value |= static_cast<uint64_t>((readData[bitPosition >> 3] >> (bitPosition & 7)) & 1) << i;
     ++bitPosition;
   }
   return value;
