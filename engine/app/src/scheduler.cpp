@@ -1,0 +1,134 @@
+#include "engine/app/scheduler.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+namespace lattice {
+
+namespace {
+double MonotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+Scheduler::Scheduler() : Scheduler(MonotonicSeconds) {}
+
+Scheduler::Scheduler(Clock source) : clock(std::move(source)) {}
+
+Scheduler::~Scheduler() {
+  // Tasks withdraw their waits as they are destroyed, so they go while the wait table still exists.
+  spawned.clear();
+}
+
+void Scheduler::Spawn(Task<void> task) {
+  spawned.push_back(std::move(task));
+  spawned.back().Start();
+}
+
+void Scheduler::Pump() {
+  ++frame;
+  std::vector<HookId> hookIds;
+  for (const auto& entry : hooks) hookIds.push_back(entry.first);
+  for (HookId hookId : hookIds) {
+    auto hook = hooks.find(hookId);
+    if (hook != hooks.end()) hook->second();
+  }
+
+  std::vector<uint64_t> due;
+  for (const auto& [id, wait] : pending) {
+    if (IsDue(wait)) due.push_back(id);
+  }
+  for (uint64_t id : due) {
+    auto wait = pending.find(id);
+    if (wait == pending.end()) continue;  // withdrawn by a task resumed before it
+    std::coroutine_handle<> handle = wait->second.handle;
+    pending.erase(wait);
+    handle.resume();
+  }
+  ReapFinishedTasks();
+}
+
+bool Scheduler::IsDue(const PendingWait& wait) const {
+  switch (wait.kind) {
+    case Wait::Kind::NextFrame:
+      return wait.frame < frame;
+    case Wait::Kind::Delay:
+      return Now() >= wait.due;
+    case Wait::Kind::Condition:
+      return (*wait.condition)();
+  }
+  return false;
+}
+
+void Scheduler::ReapFinishedTasks() {
+  for (auto task = spawned.begin(); task != spawned.end();) {
+    if (!task->Done()) {
+      ++task;
+      continue;
+    }
+    try {
+      task->Result();
+    } catch (const std::exception& error) {
+      spdlog::error("Unhandled error in a task: {}", error.what());
+    } catch (...) {
+      spdlog::error("Unhandled error in a task");
+    }
+    task = spawned.erase(task);
+  }
+}
+
+void Scheduler::SleepBetweenFrames() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+Scheduler::HookId Scheduler::AddFrameHook(std::function<void()> hook) {
+  HookId id = nextId++;
+  hooks.emplace(id, std::move(hook));
+  return id;
+}
+
+void Scheduler::RemoveFrameHook(HookId id) { hooks.erase(id); }
+
+uint64_t Scheduler::Register(PendingWait wait) {
+  uint64_t id = nextId++;
+  pending.emplace(id, wait);
+  return id;
+}
+
+Scheduler::Wait Scheduler::NextFrame() { return Wait(*this, Wait::Kind::NextFrame); }
+
+Scheduler::Wait Scheduler::Delay(double seconds) {
+  Wait wait(*this, Wait::Kind::Delay);
+  wait.seconds = seconds;
+  return wait;
+}
+
+Scheduler::Wait Scheduler::WaitUntil(std::function<bool()> condition) {
+  Wait wait(*this, Wait::Kind::Condition);
+  wait.condition = std::move(condition);
+  return wait;
+}
+
+Scheduler::Wait::Wait(Wait&& other) noexcept
+    : scheduler(other.scheduler),
+      kind(other.kind),
+      seconds(other.seconds),
+      condition(std::move(other.condition)),
+      id(std::exchange(other.id, 0)) {}
+
+Scheduler::Wait::~Wait() {
+  if (id != 0) scheduler->Withdraw(id);
+}
+
+bool Scheduler::Wait::await_ready() { return kind == Kind::Condition && condition(); }
+
+void Scheduler::Wait::await_suspend(std::coroutine_handle<> awaiting) {
+  PendingWait wait{awaiting, kind, scheduler->frame, 0.0, nullptr};
+  if (kind == Kind::Delay) wait.due = scheduler->Now() + seconds;
+  if (kind == Kind::Condition) wait.condition = &condition;
+  id = scheduler->Register(wait);
+}
+
+}  // namespace lattice

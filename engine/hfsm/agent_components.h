@@ -1,0 +1,56 @@
+// Components of the bot add-on. Only the state-machine agent is driven by the game's bots; the others
+// are registered so that the frame layout has their kinds, and nothing in the game touches them.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ecs/asset.h"
+#include "engine/ecs/frame_heap.h"
+#include "engine/fixed/fixed.h"
+
+namespace lattice {
+
+struct BlackboardEntry {
+  uint32_t Key = 0;
+  uint32_t Padding = 0;
+  int64_t Value = 0;
+};
+
+struct AIBlackboardComponent {
+  AssetRef Layout;                         // blackboard layout asset
+  FrameList<BlackboardEntry> Entries;      // values, in the frame heap
+};
+
+struct BTAgent {
+  AssetRef Tree;
+  int32_t CurrentNode = -1;
+  uint32_t Padding = 0;
+};
+
+struct CompoundBTAgent {
+  AssetRef Tree;
+  int32_t CurrentNode = -1;
+  uint32_t Padding = 0;
+};
+
+struct GOAPAgent {
+  AssetRef Planner;
+  uint32_t WorldState = 0;
+  int32_t CurrentAction = -1;
+};
+
+// State of one bot's hierarchical state machine.
+struct HFSMAgent {
+  AssetRef Root;             // the state-machine root asset
+  int32_t CurrentState = -1; // index of the active leaf state in the root, -1 before initialisation
+  int32_t PreviousState = -1;
+  Fixed TimeInState;         // seconds since the active state was entered
+};
+
+struct UTAgent {
+  AssetRef Reasoner;
+  int32_t CurrentConsideration = -1;
+  uint32_t Padding = 0;
+};
+
+}  // namespace lattice

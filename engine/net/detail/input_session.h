@@ -1,0 +1,128 @@
+// The input relay of one room: the server-side plugin that runs the room's tick clock.
+//
+// Tick T begins at start + T * period and is due one period later. It is confirmed as soon as it has
+// begun and every live slot's input is in, and at its deadline in any case; a slot without input then
+// gets its last repeatable input. Confirmed ticks go to every live member and into a short history
+// from which late joiners catch up after a snapshot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/net/metrics.h"
+#include "engine/net/protocol.h"
+
+namespace relay::detail {
+
+// Where the session sends its messages; the room implements it over ENet.
+class SessionSink {
+ public:
+  virtual ~SessionSink() = default;
+  virtual void SendTo(std::int32_t actor, std::uint8_t channel, const Bytes& bytes, bool reliable) = 0;
+  // One packet shared by all the given actors.
+  virtual void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes) = 0;
+};
+
+class InputSession {
+ public:
+  static constexpr std::uint32_t INPUT_WINDOW = 128;        // ticks ahead of the next confirm that are accepted
+  static constexpr std::int64_t HISTORY_US = 10'000'000;    // confirmed ticks kept for catching up
+  static constexpr std::int64_t SNAPSHOT_TIMEOUT_US = 3'000'000;
+  static constexpr std::uint32_t TIME_SYNC_EVERY_TICKS = 10;
+  static constexpr std::size_t MAX_QUEUED_COMMANDS = 64;     // per slot
+  static constexpr std::size_t MAX_QUEUED_PLAYER_DATA = 4;   // per slot
+  static constexpr std::size_t MAX_COMMANDS_PER_SLOT_TICK = 4;
+
+  InputSession(SessionSink& sink, ServerMetrics& metrics, std::string roomName);
+  ~InputSession();
+
+  // A member asks to start the session, or to join it once it runs. `members` are the room's active actors.
+  void RequestStart(std::int32_t actor, const StartSessionMsg& request, const std::vector<std::int32_t>& members,
+                    std::int64_t nowUs);
+  // The member disconnected or left; its slot stays reserved while `keepSlot` (an inactive player).
+  void MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs);
+  void OnInput(std::int32_t actor, const InputMsg& message, std::int64_t nowUs);
+  void OnCommand(std::int32_t actor, Bytes data);
+  void OnPlayerData(std::int32_t actor, Bytes data);
+  void OnChecksum(std::int32_t actor, const ChecksumMsg& message);
+  void OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message, std::int64_t nowUs);
+
+  // Confirms due ticks and handles time-outs.
+  void Advance(std::int64_t nowUs);
+  // The earliest time at which Advance has something to do.
+  std::int64_t NextWakeUs() const;
+
+  bool Running() const { return running_; }
+  bool Pending() const { return pendingSince_ >= 0; }
+  std::uint32_t NextTick() const { return nextTick_; }
+  std::optional<std::uint8_t> SlotOf(std::int32_t actor) const;
+
+ private:
+  struct StoredInput {
+    std::uint32_t Tick = NO_TICK;
+    bool Repeatable = false;
+    Bytes Data;
+  };
+  struct Slot {
+    std::int32_t Actor = 0;  // 0: free
+    bool Connected = false;
+    bool Live = false;  // receives confirmed ticks (a late joiner is not live until it has its snapshot)
+    std::array<StoredInput, INPUT_WINDOW> Inputs{};
+    Bytes LastRepeatable;
+    std::deque<Bytes> Commands;
+    std::deque<Bytes> PlayerData;
+    std::int64_t LeadUs = 0;
+    bool HasLead = false;
+    std::set<std::uint32_t> Substituted;  // confirmed ticks filled in for this slot, for late-input counting
+    std::int64_t LastRefusalNoticeUs = -1;
+  };
+  struct SnapshotWait {
+    std::uint32_t RequestId = 0;
+    std::int32_t Provider = 0;
+    std::int64_t AskedUs = 0;
+    std::set<std::int32_t> Tried;
+  };
+
+  void Begin(std::int64_t nowUs);
+  void AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs);
+  void AskForSnapshot(std::int32_t joiner, std::int64_t nowUs);
+  void DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTick, Bytes data);
+  void ConfirmTick(std::int64_t nowUs);
+  void CompareChecksums(bool force);
+  void SendTimeSync(std::int64_t nowUs);
+  void Refuse(std::int32_t actor, std::int32_t code, const std::string& text, std::int64_t nowUs);
+  void EndFor(std::int32_t actor, std::int32_t code, const std::string& text);
+  std::vector<std::int32_t> LiveActors() const;
+  Slot* FindSlot(std::int32_t actor);
+  std::int64_t TickStartUs(std::uint32_t tick) const { return startUs_ + static_cast<std::int64_t>(tick) * periodUs_; }
+
+  SessionSink& sink_;
+  ServerMetrics& metrics_;
+  std::string room_;
+  StartSessionMsg params_;
+  std::int64_t periodUs_ = 0;
+  bool running_ = false;
+  std::int64_t startUs_ = 0;
+  std::uint32_t nextTick_ = 0;
+  // Pending start.
+  std::int64_t pendingSince_ = -1;
+  std::set<std::int32_t> expected_;
+  std::set<std::int32_t> ready_;
+  // Running.
+  std::vector<Slot> slots_;
+  std::deque<std::shared_ptr<const Bytes>> history_;  // confirmed ticks [historyStart_, nextTick_)
+  std::uint32_t historyStart_ = 0;
+  std::size_t historyLimit_ = 0;
+  std::map<std::int32_t, SnapshotWait> snapshotWaits_;  // by joiner
+  std::uint32_t nextRequestId_ = 1;
+  std::map<std::uint32_t, std::map<std::uint8_t, std::uint64_t>> checksums_;  // tick -> slot -> value
+};
+
+}  // namespace relay::detail

@@ -1,0 +1,106 @@
+// The client side of a room's input relay, for the session runner.
+//
+// The runner starts the session, sends its slot's input for upcoming ticks, its commands, player data
+// and checksums, and receives confirmed ticks in order. It serves snapshots when the server asks (for a
+// late joiner) and, as a late joiner itself, receives a snapshot followed by the confirmed ticks since.
+// Everything is driven by Client::Service(); callbacks fire inside it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/net/protocol.h"
+#include "engine/net/return_codes.h"
+
+namespace relay {
+
+struct SessionParams {
+  Bytes Config;                          // opaque configuration, the same on every client
+  std::uint8_t PlayerCount = 1;          // slots, 1..MAX_SLOTS
+  std::uint16_t TickRate = 60;           // ticks per second
+  std::uint16_t ChecksumInterval = 60;   // send checksums of verified frames every N ticks (0: never)
+  std::uint32_t StartTimeoutMs = 10000;  // the server gives up waiting for the other members after this
+};
+
+struct SessionInfo {
+  std::uint8_t LocalSlot = 0;
+  std::uint8_t PlayerCount = 0;
+  std::uint16_t TickRate = 0;
+  std::uint16_t ChecksumInterval = 0;
+  bool LateJoin = false;  // OnSnapshot comes next, then the confirmed ticks after it
+  Bytes Config;
+};
+
+struct ConfirmedTick {
+  std::uint32_t Tick = 0;
+  std::uint32_t ReceivedMask = 0;  // slots whose own input arrived in time (others repeat their last input)
+  std::uint32_t ActiveMask = 0;    // slots held by a connected player
+  std::vector<Bytes> Inputs;       // one per slot
+  std::vector<SlotBlob> Commands;  // this tick's commands, in arrival order
+  std::vector<SlotBlob> PlayerData;
+};
+
+class InputRelayListener {
+ public:
+  virtual ~InputRelayListener() = default;
+  virtual void OnSessionStarted(const SessionInfo& /*info*/) {}
+  virtual void OnSessionStartTimedOut() {}
+  // Late join: start from this frame, which has applied `tick` (NO_TICK: the initial frame).
+  virtual void OnSnapshot(std::uint32_t /*tick*/, const Bytes& /*frame*/) {}
+  virtual void OnTickConfirmed(const ConfirmedTick& /*tick*/) {}
+  // Answer with InputRelay::ServeSnapshot(requestId, ...) from a verified frame.
+  virtual void OnSnapshotRequested(std::uint32_t /*requestId*/) {}
+  virtual void OnDesync(std::uint32_t /*tick*/, std::uint32_t /*slotMask*/) {}
+  virtual void OnInputRefused(std::int32_t /*code*/, const std::string& /*message*/) {}
+  // The plugin ended or refused the session (no relay plugin, no free slot, no snapshot, shutdown).
+  virtual void OnSessionEnded(std::int32_t /*code*/, const std::string& /*message*/) {}
+  virtual void OnDisconnected(DisconnectCause /*cause*/) {}
+};
+
+class Client;
+
+class InputRelay {
+ public:
+  void SetListener(InputRelayListener* listener) { listener_ = listener; }
+
+  // Asks the room's plugin to start the session (or, once it runs, to join it late).
+  bool StartSession(const SessionParams& params);
+  // This client's input for `tick`; kept and resent with later input until the tick is confirmed.
+  bool SendInput(std::uint32_t tick, std::span<const std::uint8_t> input, bool repeatable = true);
+  bool SendCommand(std::span<const std::uint8_t> command);
+  bool SendPlayerData(std::span<const std::uint8_t> data);
+  // Checksum of the verified frame after `tick` (tick a multiple of the checksum interval).
+  bool SendChecksum(std::uint32_t tick, std::uint64_t checksum);
+  bool ServeSnapshot(std::uint32_t requestId, std::uint32_t tick, std::span<const std::uint8_t> frame);
+
+  bool Running() const { return running_; }
+  const SessionInfo& Info() const { return info_; }
+  std::uint32_t LastConfirmedTick() const { return lastConfirmed_; }  // NO_TICK before the first
+  // The server's session clock, estimated from its time sync and half the round trip; 0 before any.
+  bool HasClock() const { return syncLocalUs_ != 0; }
+  std::int64_t EstimatedServerTimeUs() const;
+  std::uint32_t EstimatedServerTick() const;
+  // How early this client's latest input reached the server before its tick began (negative: late).
+  std::int32_t InputLeadUs() const { return inputLeadUs_; }
+
+ private:
+  friend class Client;
+  explicit InputRelay(Client& client) : client_(client) {}
+  bool Send(MessageType type, const Bytes& bytes, std::uint8_t channel, bool reliable);
+  void Handle(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed);
+  void Reset();
+
+  Client& client_;
+  InputRelayListener* listener_ = nullptr;
+  bool running_ = false;
+  SessionInfo info_;
+  std::uint32_t lastConfirmed_ = NO_TICK;
+  std::vector<TickInput> unconfirmed_;  // consecutive ticks after lastConfirmed_
+  std::int64_t syncLocalUs_ = 0;
+  std::int64_t syncServerUs_ = 0;
+  std::int32_t inputLeadUs_ = 0;
+};
+
+}  // namespace relay

@@ -1,0 +1,61 @@
+// The relay server: matchmaking rooms plus the per-room input relay, over one ENet host.
+//
+// Single-threaded: one thread calls Service() in a loop (the relay-server executable, or the
+// embedded server's own thread). Metrics() may be read from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/net/metrics.h"
+
+namespace relay {
+
+struct ServerConfig {
+  std::string BindHost = "0.0.0.0";
+  std::uint16_t Port = 0;                        // 0: an ephemeral port, see Server::Port()
+  std::vector<std::string> Regions = {"eu"};     // regions this process serves
+  std::string AppId;                             // empty: any application id is accepted
+  std::size_t MaxRooms = 1000;
+  std::size_t MaxConnections = 4000;             // at most 4095 (ENet's peer limit)
+  std::uint32_t PeerTimeoutMs = 5000;            // a silent peer is dropped after this long
+  std::uint32_t HelloTimeoutMs = 5000;           // a connection must say hello within this time
+  std::uint32_t MaxControlMessagesPerSecond = 300;
+  std::uint32_t MaxUnreliableMessagesPerSecond = 1000;
+};
+
+class Server {
+ public:
+  explicit Server(ServerConfig config);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds the socket. Returns false with a reason in `error` when it cannot.
+  bool Start(std::string* error = nullptr);
+  std::uint16_t Port() const;
+
+  // Waits for traffic at most `maxWaitMs` (less when a tick is due), handles it and confirms due ticks.
+  void Service(int maxWaitMs);
+
+  // Stops accepting rooms and sessions; waiting rooms are closed, running matches go on until their
+  // players leave or `timeLimitMs` passes. Drained() then turns true.
+  void BeginDrain(std::int64_t timeLimitMs);
+  bool Draining() const;
+  bool Drained() const;
+
+  // Disconnects everyone politely and releases the socket.
+  void Shutdown();
+  // Releases the socket without telling anyone, as a crashed process would (tests).
+  void Kill();
+
+  const ServerMetrics& Metrics() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace relay

@@ -1,0 +1,52 @@
+#include "engine/net/detail/enet_support.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace relay::detail {
+
+void EnsureEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (enet_initialize() == 0) std::atexit(enet_deinitialize);
+  });
+}
+
+std::int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool ResolveAddress(const std::string& host, std::uint16_t port, ENetAddress& out) {
+  EnsureEnet();
+  out.port = port;
+  return enet_address_set_host(&out, host.c_str()) == 0;
+}
+
+std::uint16_t BoundPort(ENetHost* host) {
+  ENetAddress address{};
+  if (enet_socket_get_address(host->socket, &address) != 0) return 0;
+  return address.port;
+}
+
+bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliable) {
+  if (bytes.empty() || peer == nullptr) return false;
+  const enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+  if (packet == nullptr) return false;
+  if (enet_peer_send(peer, channel, packet) != 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  return true;
+}
+
+void ConfigurePeer(ENetPeer* peer, std::uint32_t timeoutMaxMs) {
+  // Deceleration 0 keeps the packet throttle at its maximum, so ENet never drops our unreliable input.
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+  enet_peer_timeout(peer, 0, timeoutMaxMs / 2, timeoutMaxMs);
+}
+
+}  // namespace relay::detail

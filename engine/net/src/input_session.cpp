@@ -1,0 +1,412 @@
+#include "engine/net/detail/input_session.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "engine/net/return_codes.h"
+
+namespace relay::detail {
+
+InputSession::InputSession(SessionSink& sink, ServerMetrics& metrics, std::string roomName)
+    : sink_(sink), metrics_(metrics), room_(std::move(roomName)) {}
+
+InputSession::~InputSession() {
+  if (running_) metrics_.Sessions.fetch_sub(1, std::memory_order_relaxed);
+}
+
+std::optional<std::uint8_t> InputSession::SlotOf(std::int32_t actor) const {
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].Actor == actor) return static_cast<std::uint8_t>(i);
+  return std::nullopt;
+}
+
+InputSession::Slot* InputSession::FindSlot(std::int32_t actor) {
+  for (auto& slot : slots_)
+    if (slot.Actor == actor) return &slot;
+  return nullptr;
+}
+
+std::vector<std::int32_t> InputSession::LiveActors() const {
+  std::vector<std::int32_t> actors;
+  for (const auto& slot : slots_)
+    if (slot.Actor != 0 && slot.Connected && slot.Live) actors.push_back(slot.Actor);
+  return actors;
+}
+
+void InputSession::EndFor(std::int32_t actor, std::int32_t code, const std::string& text) {
+  CodeMsg message{code, text};
+  sink_.SendTo(actor, CHANNEL_CONTROL, Encode(MessageType::SessionEnded, message), true);
+}
+
+void InputSession::Refuse(std::int32_t actor, std::int32_t code, const std::string& text, std::int64_t nowUs) {
+  metrics_.RefusedInputs.fetch_add(1, std::memory_order_relaxed);
+  Slot* slot = FindSlot(actor);
+  // One notice a second is enough to tell a buggy client; the rest are only counted.
+  if (slot != nullptr) {
+    if (slot->LastRefusalNoticeUs >= 0 && nowUs - slot->LastRefusalNoticeUs < 1'000'000) return;
+    slot->LastRefusalNoticeUs = nowUs;
+  }
+  CodeMsg message{code, text};
+  sink_.SendTo(actor, CHANNEL_CONTROL, Encode(MessageType::InputRefused, message), true);
+}
+
+void InputSession::RequestStart(std::int32_t actor, const StartSessionMsg& request,
+                                const std::vector<std::int32_t>& members, std::int64_t nowUs) {
+  if (running_) {
+    AdmitLateJoiner(actor, nowUs);
+    return;
+  }
+  if (pendingSince_ < 0) {
+    // The first request fixes the parameters and who is expected: players who join later are late joiners.
+    params_ = request;
+    periodUs_ = 1'000'000 / static_cast<std::int64_t>(request.TickRate);
+    pendingSince_ = nowUs;
+    expected_ = std::set<std::int32_t>(members.begin(), members.end());
+    ready_.clear();
+    spdlog::info("room '{}': session requested by actor {} ({} slots, {} ticks/s), waiting for {} member(s)", room_,
+                 actor, request.PlayerCount, request.TickRate, expected_.size());
+  } else if (request.Config != params_.Config || request.PlayerCount != params_.PlayerCount ||
+             request.TickRate != params_.TickRate) {
+    spdlog::warn("room '{}': actor {} asked to start with other parameters; the first request's are kept", room_,
+                 actor);
+  }
+  expected_.insert(actor);
+  ready_.insert(actor);
+  if (std::includes(ready_.begin(), ready_.end(), expected_.begin(), expected_.end())) Begin(nowUs);
+}
+
+void InputSession::Begin(std::int64_t nowUs) {
+  slots_.assign(params_.PlayerCount, Slot{});
+  std::size_t next = 0;
+  for (const std::int32_t actor : ready_) {
+    if (next >= slots_.size()) {
+      EndFor(actor, ReturnCode::SESSION_FULL, "the session has no free slot");
+      continue;
+    }
+    slots_[next].Actor = actor;
+    slots_[next].Connected = true;
+    slots_[next].Live = true;
+    ++next;
+  }
+  running_ = true;
+  pendingSince_ = -1;
+  startUs_ = nowUs;
+  nextTick_ = 0;
+  historyStart_ = 0;
+  historyLimit_ = static_cast<std::size_t>(HISTORY_US / periodUs_) + 1;
+  metrics_.Sessions.fetch_add(1, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].Actor == 0) continue;
+    SessionStartedMsg started{static_cast<std::uint8_t>(i), params_.PlayerCount, params_.TickRate,
+                              params_.ChecksumInterval, false, params_.Config};
+    sink_.SendTo(slots_[i].Actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
+  }
+  spdlog::info("room '{}': session started with {} player(s) in {} slots", room_, next, slots_.size());
+}
+
+void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
+  Slot* slot = FindSlot(actor);
+  if (slot == nullptr) {
+    for (auto& candidate : slots_)
+      if (candidate.Actor == 0) {
+        candidate = Slot{};
+        candidate.Actor = actor;
+        slot = &candidate;
+        break;
+      }
+  }
+  if (slot == nullptr) {
+    EndFor(actor, ReturnCode::SESSION_FULL, "the session has no free slot");
+    return;
+  }
+  slot->Connected = true;
+  slot->Live = false;
+  const auto index = static_cast<std::uint8_t>(slot - slots_.data());
+  SessionStartedMsg started{index, params_.PlayerCount, params_.TickRate, params_.ChecksumInterval, true, params_.Config};
+  sink_.SendTo(actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
+  spdlog::info("room '{}': actor {} joins the running session in slot {} at tick {}", room_, actor, index, nextTick_);
+  snapshotWaits_.erase(actor);
+  AskForSnapshot(actor, nowUs);
+}
+
+void InputSession::AskForSnapshot(std::int32_t joiner, std::int64_t nowUs) {
+  SnapshotWait& wait = snapshotWaits_[joiner];
+  std::int32_t provider = 0;
+  for (const auto& slot : slots_)
+    if (slot.Actor != 0 && slot.Actor != joiner && slot.Connected && slot.Live && !wait.Tried.contains(slot.Actor)) {
+      provider = slot.Actor;
+      break;
+    }
+  if (provider == 0) {
+    snapshotWaits_.erase(joiner);
+    if (historyStart_ == 0) {
+      // The whole match is still in the history: replay it from the initial frame.
+      DeliverCatchUp(joiner, NO_TICK, {});
+    } else {
+      spdlog::warn("room '{}': no member could provide a snapshot for actor {}", room_, joiner);
+      EndFor(joiner, ReturnCode::SNAPSHOT_UNAVAILABLE, "no member could provide a frame to start from");
+      if (Slot* slot = FindSlot(joiner)) slot->Connected = false;
+    }
+    return;
+  }
+  wait.RequestId = nextRequestId_++;
+  wait.Provider = provider;
+  wait.AskedUs = nowUs;
+  wait.Tried.insert(provider);
+  SnapshotRequestMsg request{wait.RequestId};
+  sink_.SendTo(provider, CHANNEL_TICKS, Encode(MessageType::SnapshotRequest, request), true);
+}
+
+void InputSession::OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message, std::int64_t nowUs) {
+  for (auto it = snapshotWaits_.begin(); it != snapshotWaits_.end(); ++it) {
+    if (it->second.Provider != actor || it->second.RequestId != message.RequestId) continue;
+    const std::int32_t joiner = it->first;
+    // The frame must be verified (already confirmed) and recent enough for the history to continue it.
+    const bool usable = message.Tick < nextTick_ && message.Tick + 1 >= historyStart_;
+    if (!usable) {
+      spdlog::warn("room '{}': actor {} sent an unusable snapshot for tick {} (confirmed up to {})", room_, actor,
+                   message.Tick, nextTick_);
+      AskForSnapshot(joiner, nowUs);
+      return;
+    }
+    snapshotWaits_.erase(it);
+    DeliverCatchUp(joiner, message.Tick, std::move(message.Data));
+    return;
+  }
+}
+
+void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTick, Bytes data) {
+  Slot* slot = FindSlot(joiner);
+  if (slot == nullptr || !slot->Connected) return;
+  SnapshotMsg snapshot{snapshotTick, std::move(data)};
+  sink_.SendTo(joiner, CHANNEL_TICKS, Encode(MessageType::Snapshot, snapshot), true);
+  const std::uint32_t from = snapshotTick == NO_TICK ? 0 : snapshotTick + 1;
+  for (std::uint32_t tick = std::max(from, historyStart_); tick < nextTick_; ++tick)
+    sink_.SendShared({joiner}, CHANNEL_TICKS, *history_[tick - historyStart_]);
+  slot->Live = true;
+  spdlog::info("room '{}': actor {} caught up from {} with {} confirmed tick(s)", room_, joiner,
+               snapshotTick == NO_TICK ? std::string("the initial frame") : "tick " + std::to_string(snapshotTick),
+               nextTick_ - std::max(from, historyStart_));
+}
+
+void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs) {
+  if (!running_) {
+    expected_.erase(actor);
+    ready_.erase(actor);
+    if (pendingSince_ >= 0 && !ready_.empty() &&
+        std::includes(ready_.begin(), ready_.end(), expected_.begin(), expected_.end()))
+      Begin(nowUs);
+    if (ready_.empty()) pendingSince_ = -1;
+    return;
+  }
+  snapshotWaits_.erase(actor);
+  for (auto& [joiner, wait] : snapshotWaits_)
+    if (wait.Provider == actor) wait.AskedUs = -SNAPSHOT_TIMEOUT_US;  // ask another member on the next Advance
+  if (Slot* slot = FindSlot(actor)) {
+    slot->Connected = false;
+    slot->Live = false;
+    if (!keepSlot) slot->Actor = 0;
+  }
+}
+
+void InputSession::OnInput(std::int32_t actor, const InputMsg& message, std::int64_t nowUs) {
+  Slot* slot = running_ ? FindSlot(actor) : nullptr;
+  if (slot == nullptr || !slot->Connected) {
+    Refuse(actor, ReturnCode::NOT_IN_SESSION, "input before the session gave you a slot", nowUs);
+    return;
+  }
+  const auto index = static_cast<std::uint8_t>(slot - slots_.data());
+  if (message.Slot != index) {
+    Refuse(actor, ReturnCode::NOT_YOUR_SLOT,
+           "input for slot " + std::to_string(message.Slot) + " refused: your slot is " + std::to_string(index), nowUs);
+    return;
+  }
+  for (const TickInput& input : message.Inputs) {
+    if (input.Tick < nextTick_) {
+      if (slot->Substituted.erase(input.Tick) > 0) metrics_.LateInputs.fetch_add(1, std::memory_order_relaxed);
+      continue;
+    }
+    if (input.Tick - nextTick_ >= INPUT_WINDOW) continue;  // too far ahead: the client's clock is off
+    StoredInput& stored = slot->Inputs[input.Tick % INPUT_WINDOW];
+    if (stored.Tick == input.Tick) continue;  // a redundant copy
+    stored.Tick = input.Tick;
+    stored.Repeatable = input.Repeatable;
+    stored.Data = input.Data;
+  }
+  if (!message.Inputs.empty()) {
+    const std::int64_t lead = TickStartUs(message.Inputs.back().Tick) - nowUs;
+    slot->LeadUs = slot->HasLead ? slot->LeadUs + (lead - slot->LeadUs) / 8 : lead;
+    slot->HasLead = true;
+  }
+}
+
+void InputSession::OnCommand(std::int32_t actor, Bytes data) {
+  Slot* slot = running_ ? FindSlot(actor) : nullptr;
+  if (slot == nullptr || !slot->Connected || slot->Commands.size() >= MAX_QUEUED_COMMANDS) {
+    metrics_.RefusedInputs.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  slot->Commands.push_back(std::move(data));
+}
+
+void InputSession::OnPlayerData(std::int32_t actor, Bytes data) {
+  Slot* slot = running_ ? FindSlot(actor) : nullptr;
+  if (slot == nullptr || !slot->Connected || slot->PlayerData.size() >= MAX_QUEUED_PLAYER_DATA) {
+    metrics_.RefusedInputs.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  slot->PlayerData.push_back(std::move(data));
+}
+
+void InputSession::OnChecksum(std::int32_t actor, const ChecksumMsg& message) {
+  const auto index = SlotOf(actor);
+  if (!running_ || !index || params_.ChecksumInterval == 0) return;
+  if (message.Tick % params_.ChecksumInterval != 0 || message.Tick >= nextTick_) return;
+  if (message.Tick + historyLimit_ < nextTick_) return;  // too old to compare
+  checksums_[message.Tick][*index] = message.Value;
+}
+
+void InputSession::CompareChecksums(bool force) {
+  const std::uint32_t interval = params_.ChecksumInterval;
+  while (!checksums_.empty()) {
+    auto it = checksums_.begin();
+    const std::uint32_t tick = it->first;
+    const auto& values = it->second;
+    bool complete = true;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].Actor != 0 && slots_[i].Connected && slots_[i].Live && !values.contains(static_cast<std::uint8_t>(i)))
+        complete = false;
+    // Wait for every live slot, but not past four intervals (a slow or stalled client).
+    const bool stale = nextTick_ > tick + 4 * std::max<std::uint32_t>(interval, 30);
+    if (!complete && !stale && !force) return;
+    std::map<std::uint64_t, std::size_t> counts;
+    for (const auto& [slot, value] : values) ++counts[value];
+    if (counts.size() > 1) {
+      std::size_t best = 0;
+      std::uint64_t majority = 0;
+      bool tie = false;
+      for (const auto& [value, count] : counts) {
+        if (count > best) {
+          best = count;
+          majority = value;
+          tie = false;
+        } else if (count == best) {
+          tie = true;
+        }
+      }
+      DesyncMsg desync{tick, 0};
+      for (const auto& [slot, value] : values)
+        if (tie || value != majority) desync.SlotMask |= 1u << slot;
+      metrics_.Desyncs.fetch_add(1, std::memory_order_relaxed);
+      spdlog::warn("room '{}': desync at tick {}: slots mask {:#x} disagree ({} distinct checksums)", room_, tick,
+                   desync.SlotMask, counts.size());
+      sink_.SendShared(LiveActors(), CHANNEL_TICKS, Encode(MessageType::Desync, desync));
+    }
+    checksums_.erase(it);
+  }
+}
+
+void InputSession::ConfirmTick(std::int64_t nowUs) {
+  const std::uint32_t tick = nextTick_;
+  ConfirmedTickMsg confirmed;
+  confirmed.Tick = tick;
+  confirmed.Inputs.resize(slots_.size());
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    const std::uint32_t bit = 1u << i;
+    if (slot.Actor != 0 && slot.Connected && slot.Live) confirmed.ActiveMask |= bit;
+    StoredInput& stored = slot.Inputs[tick % INPUT_WINDOW];
+    if (stored.Tick == tick) {
+      confirmed.ReceivedMask |= bit;
+      confirmed.Inputs[i] = stored.Data;
+      if (stored.Repeatable) slot.LastRepeatable = stored.Data;
+    } else {
+      confirmed.Inputs[i] = slot.LastRepeatable;
+      if (slot.Actor != 0 && slot.Connected) {
+        slot.Substituted.insert(tick);
+        while (slot.Substituted.size() > INPUT_WINDOW) slot.Substituted.erase(slot.Substituted.begin());
+      }
+    }
+    for (std::size_t n = 0; n < MAX_COMMANDS_PER_SLOT_TICK && !slot.Commands.empty() &&
+                            confirmed.Commands.size() < MAX_TICK_ENTRIES;
+         ++n) {
+      confirmed.Commands.push_back({static_cast<std::uint8_t>(i), std::move(slot.Commands.front())});
+      slot.Commands.pop_front();
+    }
+    if (!slot.PlayerData.empty() && confirmed.PlayerData.size() < MAX_TICK_ENTRIES) {
+      confirmed.PlayerData.push_back({static_cast<std::uint8_t>(i), std::move(slot.PlayerData.front())});
+      slot.PlayerData.pop_front();
+    }
+  }
+  auto packet = std::make_shared<const Bytes>(Encode(MessageType::ConfirmedTick, confirmed));
+  sink_.SendShared(LiveActors(), CHANNEL_TICKS, *packet);
+  history_.push_back(std::move(packet));
+  while (history_.size() > historyLimit_) {
+    history_.pop_front();
+    ++historyStart_;
+  }
+  ++nextTick_;
+  metrics_.TicksConfirmed.fetch_add(1, std::memory_order_relaxed);
+  metrics_.RecordConfirmLatency(nowUs - TickStartUs(tick));
+  if (nextTick_ % TIME_SYNC_EVERY_TICKS == 0) SendTimeSync(nowUs);
+}
+
+void InputSession::SendTimeSync(std::int64_t nowUs) {
+  for (const auto& slot : slots_) {
+    if (slot.Actor == 0 || !slot.Connected || !slot.Live) continue;
+    TimeSyncMsg sync{static_cast<std::uint64_t>(std::max<std::int64_t>(0, nowUs - startUs_)), nextTick_,
+                     static_cast<std::int32_t>(std::clamp<std::int64_t>(slot.LeadUs, INT32_MIN, INT32_MAX))};
+    sink_.SendTo(slot.Actor, CHANNEL_UNRELIABLE, Encode(MessageType::TimeSync, sync), false);
+  }
+}
+
+void InputSession::Advance(std::int64_t nowUs) {
+  if (pendingSince_ >= 0 && !running_ &&
+      nowUs - pendingSince_ >= static_cast<std::int64_t>(params_.StartTimeoutMs) * 1000) {
+    spdlog::warn("room '{}': session did not start within {} ms ({} of {} member(s) ready)", room_,
+                 params_.StartTimeoutMs, ready_.size(), expected_.size());
+    metrics_.StartTimeouts.fetch_add(1, std::memory_order_relaxed);
+    EmptyMsg empty;
+    const Bytes notice = Encode(MessageType::SessionStartTimedOut, empty);
+    for (const std::int32_t actor : ready_) sink_.SendTo(actor, CHANNEL_CONTROL, notice, true);
+    pendingSince_ = -1;
+    expected_.clear();
+    ready_.clear();
+    return;
+  }
+  if (!running_) return;
+  // Bounded, so that a server that fell behind still serves its other rooms.
+  for (int confirmed = 0; confirmed < 32; ++confirmed) {
+    const std::int64_t start = TickStartUs(nextTick_);
+    if (nowUs < start) break;
+    bool allIn = true;
+    for (const auto& slot : slots_)
+      if (slot.Actor != 0 && slot.Connected && slot.Live && slot.Inputs[nextTick_ % INPUT_WINDOW].Tick != nextTick_) {
+        allIn = false;
+        break;
+      }
+    if (!allIn && nowUs < start + periodUs_) break;
+    ConfirmTick(nowUs);
+  }
+  for (auto it = snapshotWaits_.begin(); it != snapshotWaits_.end();) {
+    auto current = it++;
+    if (nowUs - current->second.AskedUs >= SNAPSHOT_TIMEOUT_US) AskForSnapshot(current->first, nowUs);
+  }
+  if (params_.ChecksumInterval != 0) CompareChecksums(false);
+}
+
+std::int64_t InputSession::NextWakeUs() const {
+  if (!running_) {
+    if (pendingSince_ >= 0) return pendingSince_ + static_cast<std::int64_t>(params_.StartTimeoutMs) * 1000;
+    return INT64_MAX;
+  }
+  const std::int64_t start = TickStartUs(nextTick_);
+  bool allIn = true;
+  for (const auto& slot : slots_)
+    if (slot.Actor != 0 && slot.Connected && slot.Live && slot.Inputs[nextTick_ % INPUT_WINDOW].Tick != nextTick_)
+      allIn = false;
+  return allIn ? start : start + periodUs_;
+}
+
+}  // namespace relay::detail

@@ -1,0 +1,333 @@
+// relay::Server: the ENet host, the service loop, connections, the handshake and flood control.
+// Matchmaking and rooms are in rooms.cpp.
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "engine/net/detail/server_impl.h"
+
+namespace relay {
+
+using detail::Connection;
+
+Server::Impl::Impl(ServerConfig config) : Config(std::move(config)), Random(std::random_device{}()) {}
+
+Server::Impl::~Impl() {
+  Rooms.clear();
+  if (Host != nullptr) enet_host_destroy(Host);
+}
+
+bool Server::Impl::Start(std::string* error) {
+  detail::EnsureEnet();
+  ENetAddress address{};
+  if (!detail::ResolveAddress(Config.BindHost, Config.Port, address)) {
+    if (error) *error = "cannot resolve bind address '" + Config.BindHost + "'";
+    return false;
+  }
+  const std::size_t peers = std::clamp<std::size_t>(Config.MaxConnections, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  Host = enet_host_create(&address, peers, CHANNEL_COUNT, 0, 0);
+  if (Host == nullptr) {
+    if (error) *error = "cannot bind UDP port " + std::to_string(Config.Port) + " on " + Config.BindHost;
+    return false;
+  }
+  Host->maximumPacketSize = MAX_PACKET_BYTES;
+  Host->maximumWaitingData = MAX_PACKET_BYTES * 2;
+  spdlog::info("relay server listening on {}:{} (regions {}, app id '{}', at most {} rooms)", Config.BindHost,
+               detail::BoundPort(Host), fmt::join(Config.Regions, ","), Config.AppId, Config.MaxRooms);
+  return true;
+}
+
+void Server::Impl::SendTo(Connection& conn, std::uint8_t channel, const Bytes& bytes, bool reliable) {
+  if (!conn.Failed) detail::Send(conn.Peer, channel, bytes, reliable);
+}
+
+void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code, const std::string& text) {
+  OperationFailedMsg message{op, code, text};
+  SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::OperationFailed, message));
+}
+
+void Server::Impl::Fail(Connection& conn, DisconnectCause cause, const std::string& reason) {
+  if (conn.Failed) return;
+  spdlog::warn("peer {} ({}) dropped: {}", conn.Id, conn.Address, reason);
+  Metrics.DroppedPeers.fetch_add(1, std::memory_order_relaxed);
+  if (conn.InRoom != nullptr) LeaveRoom(conn, true);
+  conn.Failed = true;
+  enet_peer_disconnect(conn.Peer, static_cast<enet_uint32>(cause));
+}
+
+void Server::Impl::Refuse(Connection& conn, std::int32_t code, const std::string& reason) {
+  spdlog::info("peer {} ({}) refused: {} ({})", conn.Id, conn.Address, reason, ReturnCodeName(code));
+  Metrics.RefusedHandshakes.fetch_add(1, std::memory_order_relaxed);
+  RefusedMsg refused{code, reason};
+  SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Refused, refused));
+  conn.Failed = true;
+  enet_peer_disconnect_later(conn.Peer, static_cast<enet_uint32>(DisconnectCause::HandshakeRefused));
+}
+
+void Server::Impl::HandleConnect(ENetPeer* peer, std::uint32_t data) {
+  char host[64] = {};
+  enet_address_get_host_ip(&peer->address, host, sizeof host);
+  const std::string address = fmt::format("{}:{}", host, peer->address.port);
+  if (data != CONNECT_MAGIC || IsDraining) {
+    spdlog::info("connection from {} refused: {}", address,
+                 IsDraining ? "server is shutting down" : "not a relay client");
+    enet_peer_disconnect(peer, static_cast<enet_uint32>(IsDraining ? DisconnectCause::ServerShutdown
+                                                                   : DisconnectCause::HandshakeRefused));
+    return;
+  }
+  auto conn = std::make_unique<Connection>();
+  conn->Id = NextConnectionId++;
+  conn->Peer = peer;
+  conn->ConnectedUs = detail::NowUs();
+  conn->WindowStartUs = conn->ConnectedUs;
+  conn->Address = address;
+  detail::ConfigurePeer(peer, Config.PeerTimeoutMs);
+  peer->data = conn.get();
+  Connections[conn->Id] = std::move(conn);
+  Metrics.Connections.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Server::Impl::HandleDisconnect(ENetPeer* peer) {
+  auto* conn = static_cast<Connection*>(peer->data);
+  peer->data = nullptr;
+  if (conn == nullptr) return;
+  spdlog::info("peer {} ({}) disconnected", conn->Id, conn->Address);
+  if (conn->InRoom != nullptr) LeaveRoom(*conn, true);
+  Metrics.Connections.fetch_sub(1, std::memory_order_relaxed);
+  Connections.erase(conn->Id);
+}
+
+void Server::Impl::HandleReceive(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
+  auto* conn = static_cast<Connection*>(peer->data);
+  if (conn == nullptr || conn->Failed) return;
+  const std::int64_t now = detail::NowUs();
+  if (now - conn->WindowStartUs >= 1'000'000) {
+    conn->WindowStartUs = now;
+    conn->ControlInWindow = 0;
+    conn->UnreliableInWindow = 0;
+  }
+  const bool unreliable = channel == CHANNEL_UNRELIABLE;
+  const std::uint32_t count = unreliable ? ++conn->UnreliableInWindow : ++conn->ControlInWindow;
+  const std::uint32_t limit = unreliable ? Config.MaxUnreliableMessagesPerSecond : Config.MaxControlMessagesPerSecond;
+  if (count > limit) {
+    Fail(*conn, DisconnectCause::Flooding, fmt::format("more than {} messages a second on channel {}", limit, channel));
+    return;
+  }
+  if (channel >= CHANNEL_COUNT) {
+    Fail(*conn, DisconnectCause::ProtocolError, "unknown channel");
+    return;
+  }
+  HandleMessage(*conn, channel, detail::PacketBytes(packet));
+}
+
+void Server::Impl::HandleHello(Connection& conn, std::span<const std::uint8_t> bytes) {
+  HelloMsg hello;
+  if (!Decode(bytes, hello)) {
+    // A hello of another protocol version may not parse; read the version alone for a clear reason.
+    if (bytes.size() >= 3 && (bytes[1] | (bytes[2] << 8)) != PROTOCOL_VERSION) {
+      Refuse(conn, ReturnCode::PROTOCOL_MISMATCH,
+             fmt::format("protocol version {} is not supported; this server speaks {}", bytes[1] | (bytes[2] << 8),
+                         PROTOCOL_VERSION));
+      return;
+    }
+    Refuse(conn, ReturnCode::BAD_HELLO, "malformed hello");
+    return;
+  }
+  if (hello.ProtocolVersion != PROTOCOL_VERSION) {
+    Refuse(conn, ReturnCode::PROTOCOL_MISMATCH,
+           fmt::format("protocol version {} is not supported; this server speaks {}", hello.ProtocolVersion,
+                       PROTOCOL_VERSION));
+    return;
+  }
+  if (!Config.AppId.empty() && hello.AppId != Config.AppId) {
+    Refuse(conn, ReturnCode::APP_ID_MISMATCH, fmt::format("this server does not serve app id '{}'", hello.AppId));
+    return;
+  }
+  if (hello.AppVersion.empty()) {
+    Refuse(conn, ReturnCode::BAD_HELLO, "the app version is empty");
+    return;
+  }
+  conn.UserId = hello.UserId.empty() ? "user-" + RandomToken(8) : hello.UserId;
+  conn.Nickname = hello.Nickname;
+  conn.AppVersion = hello.AppId + "\n" + hello.AppVersion;
+  conn.Properties = std::move(hello.PlayerProperties);
+  conn.At = Connection::Stage::Welcomed;
+  WelcomeMsg welcome{conn.UserId, Config.Regions};
+  SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Welcome, welcome));
+  spdlog::info("peer {} ({}) hello: user '{}' nickname '{}' app version '{}'", conn.Id, conn.Address, conn.UserId,
+               conn.Nickname, hello.AppVersion);
+}
+
+void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+  const auto type = PeekType(bytes);
+  if (!type) {
+    Fail(conn, DisconnectCause::ProtocolError, "empty packet");
+    return;
+  }
+  if (conn.At == Connection::Stage::AwaitHello) {
+    if (*type != MessageType::Hello || channel != CHANNEL_CONTROL) {
+      Fail(conn, DisconnectCause::ProtocolError, "first message is not a hello");
+      return;
+    }
+    HandleHello(conn, bytes);
+    return;
+  }
+  switch (*type) {
+    case MessageType::Hello: Fail(conn, DisconnectCause::ProtocolError, "second hello"); return;
+    case MessageType::Ping: {
+      PingMsg ping;
+      if (!Decode(bytes, ping)) break;
+      SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Pong, ping));
+      return;
+    }
+    case MessageType::SelectRegion: {
+      RegionMsg region;
+      if (!Decode(bytes, region)) break;
+      if (conn.At == Connection::Stage::InRoom) {
+        OperationFailed(conn, Operation::SelectRegion, ReturnCode::INVALID_OPERATION, "leave the room first");
+        return;
+      }
+      if (std::find(Config.Regions.begin(), Config.Regions.end(), region.Region) == Config.Regions.end()) {
+        OperationFailed(conn, Operation::SelectRegion, ReturnCode::REGION_UNKNOWN,
+                        fmt::format("this server does not serve region '{}'", region.Region));
+        return;
+      }
+      conn.Region = region.Region;
+      conn.At = Connection::Stage::OnMaster;
+      SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::RegionSelected, region));
+      return;
+    }
+    default:
+      if (static_cast<std::uint8_t>(*type) >= static_cast<std::uint8_t>(MessageType::Welcome)) break;
+      if (static_cast<std::uint8_t>(*type) >= static_cast<std::uint8_t>(MessageType::StartSession)) {
+        HandleSessionMessage(conn, *type, bytes);
+      } else {
+        HandleRoomMessage(conn, *type, channel, bytes);
+      }
+      return;
+  }
+  Fail(conn, DisconnectCause::ProtocolError, fmt::format("malformed message of type {}", static_cast<int>(*type)));
+}
+
+void Server::Impl::UpdateTraffic() {
+  Metrics.BytesIn.fetch_add(Host->totalReceivedData, std::memory_order_relaxed);
+  Metrics.BytesOut.fetch_add(Host->totalSentData, std::memory_order_relaxed);
+  Host->totalReceivedData = 0;
+  Host->totalSentData = 0;
+}
+
+void Server::Impl::Housekeeping(std::int64_t nowUs) {
+  std::vector<Connection*> silent;
+  for (auto& [id, conn] : Connections)
+    if (conn->At == Connection::Stage::AwaitHello && !conn->Failed &&
+        nowUs - conn->ConnectedUs > static_cast<std::int64_t>(Config.HelloTimeoutMs) * 1000)
+      silent.push_back(conn.get());
+  for (Connection* conn : silent) Fail(*conn, DisconnectCause::ProtocolError, "no hello in time");
+  ExpireRooms(nowUs);
+  UpdateTraffic();
+  if (IsDraining && !IsDrained) {
+    bool matchesRunning = false;
+    for (auto& [key, room] : Rooms)
+      if (room->Session && room->Session->Running() && room->ActiveCount() > 0) matchesRunning = true;
+    if (!matchesRunning || nowUs >= DrainDeadlineUs) {
+      spdlog::info(matchesRunning ? "drain time limit reached: closing the remaining matches"
+                                  : "all matches ended: shutting down");
+      CloseAll(DisconnectCause::ServerShutdown);
+      IsDrained = true;
+    }
+  }
+}
+
+void Server::Impl::Service(int maxWaitMs) {
+  if (Host == nullptr) return;
+  std::int64_t now = detail::NowUs();
+  std::int64_t wake = now + static_cast<std::int64_t>(std::max(0, maxWaitMs)) * 1000;
+  for (auto& [key, room] : Rooms)
+    if (room->Session) wake = std::min(wake, room->Session->NextWakeUs());
+  // ENet waits in whole milliseconds; round up so that a due tick is never early, at most 1 ms late.
+  const auto waitMs = static_cast<enet_uint32>(std::max<std::int64_t>(0, (wake - now + 999) / 1000));
+  ENetEvent event;
+  int result = enet_host_service(Host, &event, waitMs);
+  while (result > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer, event.data); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        HandleReceive(event.peer, event.channelID, event.packet);
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+    result = enet_host_check_events(Host, &event);
+  }
+  now = detail::NowUs();
+  for (auto& [key, room] : Rooms)
+    if (room->Session) room->Session->Advance(now);
+  if (now - LastHousekeepingUs >= 100'000) {
+    LastHousekeepingUs = now;
+    Housekeeping(now);
+  }
+  enet_host_flush(Host);
+}
+
+void Server::Impl::CloseAll(DisconnectCause cause) {
+  for (auto& [id, conn] : Connections) {
+    if (conn->InRoom != nullptr) LeaveRoom(*conn, false);
+    conn->Failed = true;
+    enet_peer_disconnect_later(conn->Peer, static_cast<enet_uint32>(cause));
+  }
+}
+
+void Server::Impl::Drain(std::int64_t timeLimitMs) {
+  if (IsDraining) return;
+  IsDraining = true;
+  DrainDeadlineUs = detail::NowUs() + timeLimitMs * 1000;
+  std::size_t running = 0;
+  std::vector<Connection*> idle;
+  for (auto& [id, conn] : Connections) {
+    detail::Room* room = conn->InRoom;
+    if (room != nullptr && room->Session && room->Session->Running()) continue;
+    idle.push_back(conn.get());
+  }
+  for (auto& [key, room] : Rooms)
+    if (room->Session && room->Session->Running()) ++running;
+  for (Connection* conn : idle) {
+    if (conn->InRoom != nullptr) LeaveRoom(*conn, false);
+    conn->Failed = true;
+    enet_peer_disconnect_later(conn->Peer, static_cast<enet_uint32>(DisconnectCause::ServerShutdown));
+  }
+  spdlog::info("draining: no new rooms; {} running match(es) may finish within {} s", running, timeLimitMs / 1000);
+}
+
+// ---- Server -----------------------------------------------------------------------------------------
+
+Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+Server::~Server() = default;
+bool Server::Start(std::string* error) { return impl_->Start(error); }
+std::uint16_t Server::Port() const { return impl_->Host ? detail::BoundPort(impl_->Host) : 0; }
+void Server::Service(int maxWaitMs) { impl_->Service(maxWaitMs); }
+void Server::BeginDrain(std::int64_t timeLimitMs) { impl_->Drain(timeLimitMs); }
+bool Server::Draining() const { return impl_->IsDraining; }
+bool Server::Drained() const { return impl_->IsDrained; }
+const ServerMetrics& Server::Metrics() const { return impl_->Metrics; }
+
+void Server::Shutdown() {
+  if (impl_->Host == nullptr) return;
+  impl_->CloseAll(DisconnectCause::ServerShutdown);
+  // Give the disconnects a moment to leave, then release the socket.
+  const std::int64_t until = detail::NowUs() + 200'000;
+  ENetEvent event;
+  while (detail::NowUs() < until && impl_->Host->connectedPeers > 0)
+    if (enet_host_service(impl_->Host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+      enet_packet_destroy(event.packet);
+  Kill();
+}
+
+void Server::Kill() {
+  impl_->Rooms.clear();
+  impl_->Connections.clear();
+  if (impl_->Host != nullptr) enet_host_destroy(impl_->Host);
+  impl_->Host = nullptr;
+}
+
+}  // namespace relay

@@ -1,0 +1,7 @@
+#include "simulation/rules/spawner_system.h"
+
+namespace game {
+
+void SpawnerSystem::OnPlayerDataSet(lattice::SimFrame& /*frame*/, lattice::PlayerSlot /*player*/) {}
+
+}  // namespace game
