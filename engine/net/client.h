@@ -165,6 +165,9 @@ class Client {
   int SocketHandle() const;
 
  private:
+  friend class InputRelay;
+  bool SendRaw(std::uint8_t channel, const Bytes& bytes, bool reliable);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

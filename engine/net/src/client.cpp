@@ -1,0 +1,594 @@
+// relay::Client: connection, handshake, region choice, matchmaking and the room view.
+#include "engine/net/client.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "engine/net/detail/enet_support.h"
+
+namespace relay {
+
+const Player* Room::Find(std::int32_t actor) const {
+  const auto it = Players.find(actor);
+  return it == Players.end() ? nullptr : &it->second;
+}
+
+struct Client::Impl {
+  explicit Impl(Client& owner) : Self(owner), RelayPart(owner) {}
+  ~Impl() { Close(); }
+
+  void Close() {
+    if (Host != nullptr) enet_host_destroy(Host);
+    Host = nullptr;
+    Peer = nullptr;
+  }
+
+  template <typename F>
+  void Notify(F&& call) {
+    const auto snapshot = Listeners;  // a listener may remove itself during the call
+    for (ClientListener* listener : snapshot)
+      if (std::find(Listeners.begin(), Listeners.end(), listener) != Listeners.end()) call(*listener);
+  }
+
+  bool Send(std::uint8_t channel, const Bytes& bytes, bool reliable = true) {
+    if (Peer == nullptr || bytes.empty()) return false;
+    if (!detail::Send(Peer, channel, bytes, reliable)) return false;
+    enet_host_flush(Host);
+    return true;
+  }
+
+  bool StartConnect(const ClientSettings& settings) {
+    if (State != ClientState::Disconnected) return false;
+    detail::EnsureEnet();
+    ENetAddress address{};
+    if (!detail::ResolveAddress(settings.Host, settings.Port, address)) {
+      ErrorMessage = "cannot resolve host '" + settings.Host + "'";
+      return false;
+    }
+    Close();
+    Host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+    if (Host == nullptr) {
+      ErrorMessage = "cannot open a UDP socket";
+      return false;
+    }
+    Host->maximumPacketSize = MAX_PACKET_BYTES;
+    Host->maximumWaitingData = MAX_PACKET_BYTES * 2;
+    Peer = enet_host_connect(Host, &address, CHANNEL_COUNT, CONNECT_MAGIC);
+    if (Peer == nullptr) {
+      Close();
+      ErrorMessage = "cannot start the connection";
+      return false;
+    }
+    detail::ConfigurePeer(Peer, settings.TimeoutMs);
+    Settings = settings;
+    ErrorMessage.clear();
+    RegionName.clear();
+    RegionList.clear();
+    Pings.clear();
+    CurrentRoom.reset();
+    LocalActorNumber = 0;
+    State = ClientState::Connecting;
+    return true;
+  }
+
+  void Disconnected(DisconnectCause cause) {
+    const bool wasConnected = State != ClientState::Disconnected;
+    Close();
+    State = ClientState::Disconnected;
+    CurrentRoom.reset();
+    LocalActorNumber = 0;
+    PendingRejoin = false;
+    const bool relayRunning = RelayPart.running_;
+    RelayPart.Reset();
+    if (!wasConnected) return;
+    Notify([&](ClientListener& l) { l.OnDisconnected(cause); });
+    if (relayRunning && RelayPart.listener_ != nullptr) RelayPart.listener_->OnDisconnected(cause);
+  }
+
+  void SendHello() {
+    HelloMsg hello{PROTOCOL_VERSION, Settings.AppId, Settings.AppVersion, Settings.UserId, Settings.Nickname,
+                   LocalProperties};
+    State = ClientState::Authenticating;
+    if (!Send(CHANNEL_CONTROL, Encode(MessageType::Hello, hello))) {
+      ErrorMessage = "the hello breaks a bound (app id, app version, user id or nickname too long)";
+      Disconnect();
+    }
+  }
+
+  void ChooseRegion() {
+    State = ClientState::SelectingRegion;
+    if (!Settings.FixedRegion.empty() || RegionList.size() == 1) {
+      SelectRegion(Settings.FixedRegion.empty() ? RegionList.front() : Settings.FixedRegion);
+      return;
+    }
+    PingStartUs = detail::NowUs();
+    for (std::size_t i = 0; i < RegionList.size(); ++i) {
+      PingMsg ping{static_cast<std::uint32_t>(i), RegionList[i]};
+      Send(CHANNEL_CONTROL, Encode(MessageType::Ping, ping));
+    }
+  }
+
+  void SelectRegion(const std::string& region) {
+    RegionMsg message{region};
+    Send(CHANNEL_CONTROL, Encode(MessageType::SelectRegion, message));
+    PingStartUs = 0;
+  }
+
+  void PickBestRegion() {
+    std::string best;
+    std::uint32_t bestMs = UINT32_MAX;
+    for (const auto& [region, ms] : Pings)
+      if (ms < bestMs) {
+        best = region;
+        bestMs = ms;
+      }
+    if (best.empty() && !RegionList.empty()) best = RegionList.front();
+    SelectRegion(best);
+  }
+
+  void Disconnect() {
+    if (State == ClientState::Disconnected || State == ClientState::Disconnecting) return;
+    if (Peer == nullptr || State == ClientState::Connecting) {
+      enet_peer_reset(Peer);
+      Disconnected(DisconnectCause::DisconnectByClientLogic);
+      return;
+    }
+    enet_peer_disconnect(Peer, static_cast<enet_uint32>(DisconnectCause::DisconnectByClientLogic));
+    enet_host_flush(Host);
+    State = ClientState::Disconnecting;
+    DisconnectStartUs = detail::NowUs();
+  }
+
+  void ApplyRoom(RoomInfo info) {
+    Room room;
+    room.Name = std::move(info.Name);
+    room.Visible = info.Options.Visible;
+    room.Open = info.Options.Open;
+    room.MaxPlayers = info.Options.MaxPlayers;
+    room.PlayerTtlMs = info.Options.PlayerTtlMs;
+    room.EmptyRoomTtlMs = info.Options.EmptyRoomTtlMs;
+    room.Properties = std::move(info.Options.CustomProperties);
+    room.LobbyProperties = std::move(info.Options.LobbyProperties);
+    room.Plugins = std::move(info.Options.Plugins);
+    room.MasterClient = info.MasterActor;
+    for (auto& p : info.Players) room.Players[p.ActorNumber] = ToPlayer(std::move(p));
+    CurrentRoom = std::move(room);
+  }
+
+  Player ToPlayer(PlayerInfo info) const {
+    return Player{info.ActorNumber, std::move(info.UserId), std::move(info.Nickname), info.Inactive,
+                  info.ActorNumber == LocalActorNumber, std::move(info.Properties)};
+  }
+
+  void HandlePacket(std::uint8_t channel, std::span<const std::uint8_t> bytes);
+  void HandleRoomPacket(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed);
+  void Tick();
+
+  Client& Self;
+  InputRelay RelayPart;
+  std::vector<ClientListener*> Listeners;
+  ClientSettings Settings;
+  ClientState State = ClientState::Disconnected;
+  ENetHost* Host = nullptr;
+  ENetPeer* Peer = nullptr;
+  std::string UserIdValue;
+  std::string RegionName;
+  std::vector<std::string> RegionList;
+  std::map<std::string, std::uint32_t> Pings;
+  std::int64_t PingStartUs = 0;
+  std::int64_t DisconnectStartUs = 0;
+  PropertyMap LocalProperties;
+  std::optional<Room> CurrentRoom;
+  std::int32_t LocalActorNumber = 0;
+  RejoinTicket TicketValue;
+  bool PendingRejoin = false;  // rejoin the ticket's room once the master server is reached
+  std::string ErrorMessage;
+  Operation PendingOp = Operation::JoinRoom;
+};
+
+void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::uint8_t> bytes) {
+  const auto type = PeekType(bytes);
+  bool malformed = !type.has_value();
+  if (!malformed) {
+    switch (*type) {
+      case MessageType::Welcome: {
+        WelcomeMsg welcome;
+        if (!Decode(bytes, welcome) || State != ClientState::Authenticating) {
+          malformed = true;
+          break;
+        }
+        UserIdValue = welcome.UserId;
+        RegionList = welcome.Regions;
+        if (RegionList.empty()) {
+          ErrorMessage = "the server serves no region";
+          Disconnect();
+          return;
+        }
+        Notify([&](ClientListener& l) { l.OnRegionListReceived(RegionList); });
+        if (State == ClientState::Authenticating) ChooseRegion();
+        return;
+      }
+      case MessageType::Refused: {
+        RefusedMsg refused;
+        if (!Decode(bytes, refused)) {
+          malformed = true;
+          break;
+        }
+        ErrorMessage = refused.Message;
+        spdlog::warn("relay server refused the connection: {} ({})", refused.Message, ReturnCodeName(refused.Code));
+        return;  // the disconnect follows
+      }
+      case MessageType::Pong: {
+        PingMsg pong;
+        if (!Decode(bytes, pong)) {
+          malformed = true;
+          break;
+        }
+        if (PingStartUs == 0 || pong.Nonce >= RegionList.size() || RegionList[pong.Nonce] != pong.Region) return;
+        Pings[pong.Region] = static_cast<std::uint32_t>((detail::NowUs() - PingStartUs) / 1000);
+        if (Pings.size() == RegionList.size()) PickBestRegion();
+        return;
+      }
+      case MessageType::RegionSelected: {
+        RegionMsg region;
+        if (!Decode(bytes, region)) {
+          malformed = true;
+          break;
+        }
+        RegionName = region.Region;
+        State = ClientState::ConnectedToMaster;
+        Notify([&](ClientListener& l) { l.OnConnectedToMaster(RegionName); });
+        if (PendingRejoin && State == ClientState::ConnectedToMaster) {
+          PendingRejoin = false;
+          Self.RejoinRoom(TicketValue.Room);
+        }
+        return;
+      }
+      default:
+        if (static_cast<std::uint8_t>(*type) >= static_cast<std::uint8_t>(MessageType::SessionStarted)) {
+          RelayPart.Handle(*type, bytes, malformed);
+        } else {
+          HandleRoomPacket(*type, bytes, malformed);
+        }
+        if (!malformed) return;
+    }
+  }
+  spdlog::error("relay client: malformed message from the server (type {}); disconnecting",
+                type ? static_cast<int>(*type) : -1);
+  ErrorMessage = "the server sent a malformed message";
+  if (Peer != nullptr) enet_peer_reset(Peer);
+  Disconnected(DisconnectCause::ProtocolError);
+}
+
+void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed) {
+  switch (type) {
+    case MessageType::JoinedRoom: {
+      JoinedRoomMsg m;
+      if (!Decode(bytes, m)) break;
+      LocalActorNumber = m.LocalActor;
+      ApplyRoom(std::move(m.Room));
+      TicketValue = RejoinTicket{CurrentRoom->Name, RegionName, Settings.AppVersion, UserIdValue, m.Secret};
+      State = ClientState::Joined;
+      if (m.Kind == JoinKind::Created) Notify([](ClientListener& l) { l.OnCreatedRoom(); });
+      Notify([](ClientListener& l) { l.OnJoinedRoom(); });
+      return;
+    }
+    case MessageType::OperationFailed: {
+      OperationFailedMsg m;
+      if (!Decode(bytes, m)) break;
+      if (State == ClientState::Joining) State = ClientState::ConnectedToMaster;
+      switch (m.Op) {
+        case Operation::CreateRoom: Notify([&](ClientListener& l) { l.OnCreateRoomFailed(m.Code, m.Message); }); break;
+        case Operation::JoinRoom:
+        case Operation::RejoinRoom: Notify([&](ClientListener& l) { l.OnJoinRoomFailed(m.Code, m.Message); }); break;
+        case Operation::JoinRandom:
+          Notify([&](ClientListener& l) { l.OnJoinRandomFailed(m.Code, m.Message); });
+          break;
+        case Operation::SelectRegion:
+          ErrorMessage = m.Message;
+          Disconnect();
+          break;
+        default: Notify([&](ClientListener& l) { l.OnOperationFailed(m.Op, m.Code, m.Message); }); break;
+      }
+      return;
+    }
+    case MessageType::LeftRoom: {
+      EmptyMsg m;
+      if (!Decode(bytes, m)) break;
+      CurrentRoom.reset();
+      LocalActorNumber = 0;
+      RelayPart.Reset();
+      if (State == ClientState::Leaving || State == ClientState::Joined) State = ClientState::ConnectedToMaster;
+      Notify([](ClientListener& l) { l.OnLeftRoom(); });
+      return;
+    }
+    default: break;
+  }
+  if (!CurrentRoom) {
+    // Room traffic can still be on its way after a leave; it belongs to no room now.
+    malformed = false;
+    return;
+  }
+  Room& room = *CurrentRoom;
+  switch (type) {
+    case MessageType::PlayerJoined: {
+      PlayerInfo m;
+      if (!Decode(bytes, m)) break;
+      Player& player = room.Players[m.ActorNumber] = ToPlayer(std::move(m));
+      Notify([&](ClientListener& l) { l.OnPlayerEnteredRoom(player); });
+      return;
+    }
+    case MessageType::PlayerLeft: {
+      PlayerLeftMsg m;
+      if (!Decode(bytes, m)) break;
+      auto it = room.Players.find(m.ActorNumber);
+      if (it == room.Players.end()) return;
+      Player player = it->second;
+      player.IsInactive = m.Inactive;
+      if (m.Inactive)
+        it->second.IsInactive = true;
+      else
+        room.Players.erase(it);
+      Notify([&](ClientListener& l) { l.OnPlayerLeftRoom(player, m.Inactive); });
+      return;
+    }
+    case MessageType::RoomPropertiesChanged: {
+      RoomPropertiesMsg m;
+      if (!Decode(bytes, m)) break;
+      ApplyProperties(room.Properties, m.Properties);
+      Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdate(m.Properties); });
+      return;
+    }
+    case MessageType::PlayerPropertiesChanged: {
+      PlayerPropertiesMsg m;
+      if (!Decode(bytes, m)) break;
+      auto it = room.Players.find(m.ActorNumber);
+      if (it == room.Players.end()) return;
+      ApplyProperties(it->second.Properties, m.Properties);
+      if (it->second.IsLocal) ApplyProperties(LocalProperties, m.Properties);
+      Notify([&](ClientListener& l) { l.OnPlayerPropertiesUpdate(it->second, m.Properties); });
+      return;
+    }
+    case MessageType::RoomOptionsChanged: {
+      RoomOptionsMsg m;
+      if (!Decode(bytes, m)) break;
+      room.Visible = m.Visible;
+      room.Open = m.Open;
+      room.MaxPlayers = m.MaxPlayers;
+      Notify([](ClientListener& l) { l.OnRoomOptionsUpdate(); });
+      return;
+    }
+    case MessageType::MasterChanged: {
+      MasterChangedMsg m;
+      if (!Decode(bytes, m)) break;
+      room.MasterClient = m.ActorNumber;
+      const Player* master = room.Find(m.ActorNumber);
+      if (master != nullptr) {
+        const Player copy = *master;
+        Notify([&](ClientListener& l) { l.OnMasterClientSwitched(copy); });
+      }
+      return;
+    }
+    case MessageType::Event: {
+      EventMsg m;
+      if (!Decode(bytes, m)) break;
+      Notify([&](ClientListener& l) { l.OnEvent(m.Code, m.Sender, m.Payload); });
+      return;
+    }
+    default: break;
+  }
+  malformed = true;
+}
+
+void Client::Impl::Tick() {
+  const std::int64_t now = detail::NowUs();
+  // Regions that do not answer within two seconds are left out of the choice.
+  if (State == ClientState::SelectingRegion && PingStartUs != 0 && now - PingStartUs > 2'000'000) PickBestRegion();
+  if (State == ClientState::Disconnecting && now - DisconnectStartUs > 1'000'000) {
+    enet_peer_reset(Peer);
+    Disconnected(DisconnectCause::DisconnectByClientLogic);
+  }
+}
+
+// ---- Client -----------------------------------------------------------------------------------------
+
+Client::Client() : impl_(std::make_unique<Impl>(*this)) {}
+Client::~Client() = default;
+
+void Client::AddListener(ClientListener* listener) {
+  if (std::find(impl_->Listeners.begin(), impl_->Listeners.end(), listener) == impl_->Listeners.end())
+    impl_->Listeners.push_back(listener);
+}
+void Client::RemoveListener(ClientListener* listener) { std::erase(impl_->Listeners, listener); }
+
+bool Client::Connect(const ClientSettings& settings) { return impl_->StartConnect(settings); }
+
+bool Client::ReconnectToMaster() {
+  if (impl_->State != ClientState::Disconnected || impl_->Settings.AppVersion.empty()) return false;
+  ClientSettings settings = impl_->Settings;
+  if (!impl_->UserIdValue.empty()) settings.UserId = impl_->UserIdValue;
+  if (!impl_->RegionName.empty()) settings.FixedRegion = impl_->RegionName;
+  return impl_->StartConnect(settings);
+}
+
+bool Client::ReconnectAndRejoin() {
+  if (!impl_->TicketValue.Valid()) return false;
+  ClientSettings settings = impl_->Settings;
+  settings.UserId = impl_->TicketValue.UserId;
+  settings.FixedRegion = impl_->TicketValue.Region;
+  settings.AppVersion = impl_->TicketValue.AppVersion;
+  if (!impl_->StartConnect(settings)) return false;
+  impl_->PendingRejoin = true;
+  return true;
+}
+
+void Client::Disconnect() { impl_->Disconnect(); }
+
+void Client::Service() {
+  Impl& d = *impl_;
+  if (d.Host == nullptr) return;
+  ENetEvent event;
+  // One pass over the socket; ENet queues what it read and check_events hands the rest out.
+  int result = enet_host_service(d.Host, &event, 0);
+  while (result > 0 && d.Host != nullptr) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        d.Notify([](ClientListener& l) { l.OnConnected(); });
+        if (d.State == ClientState::Connecting) d.SendHello();
+        break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        d.HandlePacket(event.channelID, detail::PacketBytes(event.packet));
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        auto cause = static_cast<DisconnectCause>(event.data);
+        if (d.State == ClientState::Disconnecting) {
+          cause = DisconnectCause::DisconnectByClientLogic;
+        } else if (event.data == 0) {
+          cause = d.State == ClientState::Connecting ? DisconnectCause::ConnectFailed : DisconnectCause::ServerTimeout;
+        } else if (event.data > static_cast<std::uint32_t>(DisconnectCause::Flooding)) {
+          cause = DisconnectCause::DisconnectByServer;
+        }
+        d.Peer = nullptr;
+        d.Disconnected(cause);
+        return;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+    if (d.Host == nullptr) return;
+    result = enet_host_check_events(d.Host, &event);
+  }
+  if (d.Host != nullptr) d.Tick();
+}
+
+bool Client::SendRaw(std::uint8_t channel, const Bytes& bytes, bool reliable) {
+  return impl_->Send(channel, bytes, reliable);
+}
+
+namespace {
+bool Validate(const RoomOptions& options) {
+  Bytes scratch;
+  WriteStream stream(scratch);
+  auto copy = options;
+  return Serialize(stream, copy);
+}
+}  // namespace
+
+bool Client::JoinRandomOrCreateRoom(const RoomOptions& options, const std::string& name,
+                                    const PropertyMap& expected) {
+  if (impl_->State != ClientState::ConnectedToMaster || !Validate(options)) return false;
+  JoinRandomMsg m{expected, true, name, options};
+  if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::JoinRandom, m))) return false;
+  impl_->State = ClientState::Joining;
+  return true;
+}
+
+bool Client::JoinRandomRoom(const PropertyMap& expected) {
+  if (impl_->State != ClientState::ConnectedToMaster) return false;
+  JoinRandomMsg m{expected, false, "", RoomOptions{}};
+  if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::JoinRandom, m))) return false;
+  impl_->State = ClientState::Joining;
+  return true;
+}
+
+bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
+  if (impl_->State != ClientState::ConnectedToMaster) return false;
+  CreateRoomMsg m{name, options};
+  if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::CreateRoom, m))) return false;
+  impl_->State = ClientState::Joining;
+  return true;
+}
+
+bool Client::JoinRoom(const std::string& name) {
+  if (impl_->State != ClientState::ConnectedToMaster) return false;
+  JoinRoomMsg m{name};
+  if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::JoinRoom, m))) return false;
+  impl_->State = ClientState::Joining;
+  return true;
+}
+
+bool Client::RejoinRoom(const std::string& name) {
+  if (impl_->State != ClientState::ConnectedToMaster) return false;
+  // Only the secret handed out for this very room can reclaim its place.
+  const std::string secret = impl_->TicketValue.Room == name ? impl_->TicketValue.Secret : std::string();
+  RejoinRoomMsg m{name, secret};
+  if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::RejoinRoom, m))) return false;
+  impl_->State = ClientState::Joining;
+  return true;
+}
+
+bool Client::LeaveRoom(bool becomeInactive) {
+  if (impl_->State != ClientState::Joined) return false;
+  LeaveRoomMsg m{becomeInactive};
+  if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::LeaveRoom, m))) return false;
+  impl_->State = ClientState::Leaving;
+  return true;
+}
+
+bool Client::SetRoomProperties(const PropertyMap& properties) {
+  if (impl_->State != ClientState::Joined) return false;
+  PropertiesMsg m{properties};
+  return impl_->Send(CHANNEL_CONTROL, Encode(MessageType::SetRoomProperties, m));
+}
+
+bool Client::SetLocalPlayerProperties(const PropertyMap& properties) {
+  if (impl_->State == ClientState::Disconnected || impl_->State == ClientState::Connecting) {
+    PropertyMap merged = impl_->LocalProperties;
+    if (!ApplyProperties(merged, properties)) return false;
+    impl_->LocalProperties = std::move(merged);
+    return true;
+  }
+  PropertiesMsg m{properties};
+  if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::SetPlayerProperties, m))) return false;
+  if (!InRoom()) ApplyProperties(impl_->LocalProperties, properties);
+  return true;
+}
+
+bool Client::SetRoomVisible(bool visible) {
+  if (!InRoom()) return false;
+  SetRoomOptionsMsg m{1, visible, true, 0};
+  return impl_->Send(CHANNEL_CONTROL, Encode(MessageType::SetRoomOptions, m));
+}
+
+bool Client::SetRoomOpen(bool open) {
+  if (!InRoom()) return false;
+  SetRoomOptionsMsg m{2, true, open, 0};
+  return impl_->Send(CHANNEL_CONTROL, Encode(MessageType::SetRoomOptions, m));
+}
+
+bool Client::SetRoomMaxPlayers(std::uint8_t maxPlayers) {
+  if (!InRoom()) return false;
+  SetRoomOptionsMsg m{4, true, true, maxPlayers};
+  return impl_->Send(CHANNEL_CONTROL, Encode(MessageType::SetRoomOptions, m));
+}
+
+bool Client::RaiseEvent(std::uint8_t code, const Bytes& payload, EventReceivers receivers, bool reliable) {
+  if (!InRoom()) return false;
+  RaiseEventMsg m{code, receivers, reliable, payload};
+  return impl_->Send(reliable ? CHANNEL_CONTROL : CHANNEL_UNRELIABLE, Encode(MessageType::RaiseEvent, m), reliable);
+}
+
+ClientState Client::State() const { return impl_->State; }
+bool Client::IsConnected() const {
+  return impl_->State != ClientState::Disconnected && impl_->State != ClientState::Connecting &&
+         impl_->State != ClientState::Authenticating && impl_->State != ClientState::Disconnecting;
+}
+bool Client::InRoom() const { return impl_->CurrentRoom.has_value() && impl_->State == ClientState::Joined; }
+const Room* Client::CurrentRoom() const { return impl_->CurrentRoom ? &*impl_->CurrentRoom : nullptr; }
+std::int32_t Client::LocalActor() const { return impl_->LocalActorNumber; }
+bool Client::IsMasterClient() const {
+  return impl_->CurrentRoom && impl_->CurrentRoom->MasterClient == impl_->LocalActorNumber;
+}
+const std::string& Client::UserId() const { return impl_->UserIdValue; }
+const std::string& Client::Region() const { return impl_->RegionName; }
+const std::vector<std::string>& Client::Regions() const { return impl_->RegionList; }
+const std::map<std::string, std::uint32_t>& Client::RegionPings() const { return impl_->Pings; }
+const PropertyMap& Client::LocalPlayerProperties() const { return impl_->LocalProperties; }
+const RejoinTicket& Client::Ticket() const { return impl_->TicketValue; }
+const std::string& Client::LastErrorMessage() const { return impl_->ErrorMessage; }
+std::uint32_t Client::RoundTripMs() const { return impl_->Peer ? impl_->Peer->roundTripTime : 0; }
+InputRelay& Client::Relay() { return impl_->RelayPart; }
+int Client::SocketHandle() const { return impl_->Host ? static_cast<int>(impl_->Host->socket) : -1; }
+
+}  // namespace relay

@@ -1,0 +1,185 @@
+#include "engine/net/input_relay.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/net/client.h"
+#include "engine/net/detail/enet_support.h"
+
+namespace relay {
+
+bool InputRelay::Send(MessageType type, const Bytes& bytes, std::uint8_t channel, bool reliable) {
+  (void)type;
+  return !bytes.empty() && client_.SendRaw(channel, bytes, reliable);
+}
+
+void InputRelay::Reset() {
+  running_ = false;
+  info_ = SessionInfo{};
+  lastConfirmed_ = NO_TICK;
+  unconfirmed_.clear();
+  syncLocalUs_ = 0;
+  syncServerUs_ = 0;
+  inputLeadUs_ = 0;
+}
+
+bool InputRelay::StartSession(const SessionParams& params) {
+  if (!client_.InRoom()) return false;
+  StartSessionMsg m{params.Config, params.PlayerCount, params.TickRate, params.ChecksumInterval,
+                    params.StartTimeoutMs};
+  Bytes scratch;
+  WriteStream check(scratch);
+  auto copy = m;
+  // The server refuses out-of-range parameters as malformed; refuse them here with a clear answer.
+  if (!Serialize(check, copy) || m.PlayerCount < 1 || m.PlayerCount > MAX_SLOTS || m.TickRate < MIN_TICK_RATE ||
+      m.TickRate > MAX_TICK_RATE || m.StartTimeoutMs < 100 || m.StartTimeoutMs > 120000)
+    return false;
+  Reset();
+  return Send(MessageType::StartSession, Encode(MessageType::StartSession, m), CHANNEL_CONTROL, true);
+}
+
+bool InputRelay::SendInput(std::uint32_t tick, std::span<const std::uint8_t> input, bool repeatable) {
+  if (!running_ || input.size() > MAX_INPUT_BYTES) return false;
+  if (lastConfirmed_ != NO_TICK && tick <= lastConfirmed_) return false;
+  if (!unconfirmed_.empty() && tick != unconfirmed_.back().Tick + 1) unconfirmed_.clear();
+  unconfirmed_.push_back({tick, repeatable, Bytes(input.begin(), input.end())});
+  // Redundancy: every message repeats the unconfirmed ticks before it, up to the bound.
+  if (unconfirmed_.size() > MAX_INPUT_REDUNDANCY)
+    unconfirmed_.erase(unconfirmed_.begin(),
+                       unconfirmed_.begin() + static_cast<std::ptrdiff_t>(unconfirmed_.size() - MAX_INPUT_REDUNDANCY));
+  InputMsg m{info_.LocalSlot, unconfirmed_};
+  return Send(MessageType::Input, Encode(MessageType::Input, m), CHANNEL_UNRELIABLE, false);
+}
+
+bool InputRelay::SendCommand(std::span<const std::uint8_t> command) {
+  if (!running_ || command.size() > MAX_COMMAND_BYTES) return false;
+  BlobMsg m{Bytes(command.begin(), command.end())};
+  return Send(MessageType::Command, Encode(MessageType::Command, m, MAX_COMMAND_BYTES), CHANNEL_TICKS, true);
+}
+
+bool InputRelay::SendPlayerData(std::span<const std::uint8_t> data) {
+  if (!running_ || data.size() > MAX_PLAYER_DATA_BYTES) return false;
+  BlobMsg m{Bytes(data.begin(), data.end())};
+  return Send(MessageType::PlayerData, Encode(MessageType::PlayerData, m, MAX_PLAYER_DATA_BYTES), CHANNEL_TICKS,
+              true);
+}
+
+bool InputRelay::SendChecksum(std::uint32_t tick, std::uint64_t checksum) {
+  if (!running_) return false;
+  ChecksumMsg m{tick, checksum};
+  return Send(MessageType::Checksum, Encode(MessageType::Checksum, m), CHANNEL_TICKS, true);
+}
+
+bool InputRelay::ServeSnapshot(std::uint32_t requestId, std::uint32_t tick, std::span<const std::uint8_t> frame) {
+  if (!running_ || frame.size() > MAX_SNAPSHOT_BYTES) return false;
+  SnapshotReplyMsg m{requestId, tick, Bytes(frame.begin(), frame.end())};
+  return Send(MessageType::SnapshotReply, Encode(MessageType::SnapshotReply, m), CHANNEL_TICKS, true);
+}
+
+std::int64_t InputRelay::EstimatedServerTimeUs() const {
+  if (syncLocalUs_ == 0) return 0;
+  return syncServerUs_ + (detail::NowUs() - syncLocalUs_);
+}
+
+std::uint32_t InputRelay::EstimatedServerTick() const {
+  if (syncLocalUs_ == 0 || info_.TickRate == 0) return 0;
+  return static_cast<std::uint32_t>(EstimatedServerTimeUs() * info_.TickRate / 1'000'000);
+}
+
+void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed) {
+  malformed = true;
+  switch (type) {
+    case MessageType::SessionStarted: {
+      SessionStartedMsg m;
+      if (!Decode(bytes, m) || m.Slot >= m.PlayerCount) return;
+      Reset();
+      running_ = true;
+      info_ = SessionInfo{m.Slot, m.PlayerCount, m.TickRate, m.ChecksumInterval, m.LateJoin, std::move(m.Config)};
+      if (!m.LateJoin) {
+        // Tick 0 began on the server half a round trip ago.
+        syncLocalUs_ = detail::NowUs();
+        syncServerUs_ = static_cast<std::int64_t>(client_.RoundTripMs()) * 500;
+      }
+      malformed = false;
+      if (listener_ != nullptr) listener_->OnSessionStarted(info_);
+      return;
+    }
+    case MessageType::SessionStartTimedOut: {
+      EmptyMsg m;
+      if (!Decode(bytes, m)) return;
+      malformed = false;
+      if (listener_ != nullptr) listener_->OnSessionStartTimedOut();
+      return;
+    }
+    case MessageType::ConfirmedTick: {
+      ConfirmedTickMsg m;
+      if (!Decode(bytes, m)) return;
+      malformed = false;
+      if (!running_) return;
+      // Reliable and ordered: anything but the next tick is a fault of the server, not of the network.
+      const std::uint32_t expected = lastConfirmed_ == NO_TICK ? m.Tick : lastConfirmed_ + 1;
+      if (m.Tick != expected || m.Inputs.size() != info_.PlayerCount) {
+        malformed = true;
+        return;
+      }
+      lastConfirmed_ = m.Tick;
+      std::erase_if(unconfirmed_, [&](const TickInput& in) { return in.Tick <= m.Tick; });
+      if (listener_ != nullptr) {
+        ConfirmedTick tick{m.Tick, m.ReceivedMask, m.ActiveMask, std::move(m.Inputs), std::move(m.Commands),
+                           std::move(m.PlayerData)};
+        listener_->OnTickConfirmed(tick);
+      }
+      return;
+    }
+    case MessageType::SnapshotRequest: {
+      SnapshotRequestMsg m;
+      if (!Decode(bytes, m)) return;
+      malformed = false;
+      if (running_ && listener_ != nullptr) listener_->OnSnapshotRequested(m.RequestId);
+      return;
+    }
+    case MessageType::Snapshot: {
+      SnapshotMsg m;
+      if (!Decode(bytes, m)) return;
+      malformed = false;
+      if (!running_) return;
+      lastConfirmed_ = m.Tick;  // NO_TICK: the ticks from 0 follow
+      if (listener_ != nullptr) listener_->OnSnapshot(m.Tick, m.Data);
+      return;
+    }
+    case MessageType::Desync: {
+      DesyncMsg m;
+      if (!Decode(bytes, m)) return;
+      malformed = false;
+      spdlog::warn("relay: the server reports a desync at tick {} (slots mask {:#x})", m.Tick, m.SlotMask);
+      if (listener_ != nullptr) listener_->OnDesync(m.Tick, m.SlotMask);
+      return;
+    }
+    case MessageType::TimeSync: {
+      TimeSyncMsg m;
+      if (!Decode(bytes, m)) return;
+      malformed = false;
+      syncLocalUs_ = detail::NowUs();
+      syncServerUs_ = static_cast<std::int64_t>(m.SessionTimeUs) + static_cast<std::int64_t>(client_.RoundTripMs()) * 500;
+      inputLeadUs_ = m.InputLeadUs;
+      return;
+    }
+    case MessageType::InputRefused:
+    case MessageType::SessionEnded: {
+      CodeMsg m;
+      if (!Decode(bytes, m)) return;
+      malformed = false;
+      if (type == MessageType::InputRefused) {
+        spdlog::warn("relay: input refused: {}", m.Message);
+        if (listener_ != nullptr) listener_->OnInputRefused(m.Code, m.Message);
+      } else {
+        spdlog::warn("relay: session ended by the server: {} ({})", m.Message, ReturnCodeName(m.Code));
+        running_ = false;
+        if (listener_ != nullptr) listener_->OnSessionEnded(m.Code, m.Message);
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace relay
