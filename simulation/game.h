@@ -8,8 +8,8 @@ namespace game {
 
 // Pool capacities of the frame.
 inline constexpr uint32_t CHARACTER_CAPACITY = 24;    // 20 slots, with room for a character being replaced
-inline constexpr uint32_t MAP_ENTITY_CAPACITY = 256;  // platforms, hazards and other map entities
-inline constexpr int MAX_ENTITIES = 320;
+inline constexpr uint32_t MAP_ENTITY_CAPACITY = 320;  // platforms, hazards and other map entities
+inline constexpr int MAX_ENTITIES = 384;
 
 class PlatformerGame : public lattice::SimulationGame {
  public:

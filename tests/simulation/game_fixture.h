@@ -1,0 +1,66 @@
+// A session of the real game on a small map, for the simulation's tests.
+#pragma once
+
+#include <memory>
+
+#include "engine/ecs/asset_database.h"
+#include "engine/ecs/map_asset.h"
+#include "engine/session/session_runner.h"
+#include "simulation/game.h"
+#include "simulation/model/model.h"
+
+namespace game::testing {
+
+inline constexpr const char* TEST_MAP = "maps/test-map";
+inline constexpr const char* TEST_CHARACTER = "prototypes/test-character";
+
+// A character prototype with the components every character carries.
+inline std::vector<lattice::ComponentData> CharacterComponents(int slot, lattice::FixedVec2 position) {
+  using lattice::ComponentData;
+  Agent agent;
+  agent.PlayerRef = lattice::PlayerSlot{slot};
+  return {ComponentData::Of(lattice::Transform2D{position, {}}), ComponentData::Of(agent),
+          ComponentData::Of(Bot{}),   ComponentData::Of(CustomKCC{}),
+          ComponentData::Of(PlayerLink{lattice::PlayerSlot{slot}}), ComponentData::Of(Dash{})};
+}
+
+inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
+  auto assets = std::make_shared<lattice::AssetDatabase>();
+  auto map = std::make_unique<lattice::MapAsset>();
+  map->SceneName = "TestMap";
+  for (int i = 0; i < 300; ++i) {
+    MovingPlatform platform;
+    platform.Root = {lattice::Fixed::FromInt(i), lattice::Fixed::FromInt(2)};
+    map->Entities.push_back({lattice::ComponentData::Of(lattice::Transform2D{platform.Root, {}}),
+                             lattice::ComponentData::Of(platform)});
+  }
+  assets->Add(TEST_MAP, std::move(map));
+  auto prototype = std::make_unique<lattice::EntityPrototype>();
+  prototype->Components = CharacterComponents(0, {});
+  assets->Add(TEST_CHARACTER, std::move(prototype));
+  return assets;
+}
+
+inline std::vector<uint8_t> TestConfig(int32_t seed) {
+  RuntimeConfig config;
+  config.Seed = seed;
+  config.Map = lattice::AssetRef::FromPath(TEST_MAP);
+  config.MapsToPlay = 1;
+  return RuntimeConfig::ToByteArray(config);
+}
+
+inline std::unique_ptr<lattice::Simulation> MakeGameSimulation(const PlatformerGame& game, int32_t seed = 1) {
+  std::string error;
+  auto sim = lattice::Simulation::Create(game, TestAssets(), TestConfig(seed), lattice::SimulationSettings{20}, &error);
+  if (!sim) throw std::runtime_error(error);
+  return sim;
+}
+
+// Adds 20 characters straight into a frame.
+inline void AddCharacters(lattice::SimFrame& frame) {
+  for (int slot = 0; slot < 20; ++slot) {
+    frame.Create(CharacterComponents(slot, {lattice::Fixed::FromInt(slot), lattice::Fixed::FromInt(1)}));
+  }
+}
+
+}  // namespace game::testing
