@@ -24,15 +24,15 @@ inline constexpr uint32_t WALL = 4;     // a steep surface at a side
 }  // namespace BodyContacts
 
 struct PhysicsBody2D {
-  FixedVec2 Velocity;          // units/s
-  FixedVec2 Impulse;           // accumulated linear impulse, mass * units/s; consumed by the next step
-  FixedVec2 Force;             // accumulated force, mass * units/s^2; consumed by the next step
-  Fixed Mass = FixedConst::One;          // > 0; a body with mass <= 0 ignores impulses and forces
+  FixedVec2 Velocity;            // units/s
+  FixedVec2 Impulse;             // accumulated linear impulse, mass * units/s; consumed by the next step
+  FixedVec2 Force;               // accumulated force, mass * units/s^2; consumed by the next step
+  Fixed Mass = FixedConst::One;  // > 0; a body with mass <= 0 ignores impulses and forces
   Fixed GravityScale = FixedConst::One;  // multiplies the step's gravity
-  Fixed Drag;                  // linear damping, 1/s (velocity loses Drag * dt of itself per step)
-  Fixed Friction;              // on a supporting surface, horizontal deceleration = Friction * |gravity|
-  uint32_t Flags = 0;          // BodyFlags
-  uint32_t Contacts = 0;       // BodyContacts of the last step
+  Fixed Drag;                            // linear damping, 1/s (velocity loses Drag * dt of itself per step)
+  Fixed Friction;         // on a supporting surface, horizontal deceleration = Friction * |gravity|
+  uint32_t Flags = 0;     // BodyFlags
+  uint32_t Contacts = 0;  // BodyContacts of the last step
 
   // Adds a linear impulse (mass * units/s); it changes the velocity by impulse / Mass at the next step.
   constexpr void AddLinearImpulse(FixedVec2 impulse) { Impulse += impulse; }

@@ -20,13 +20,14 @@ inline constexpr uint32_t ALL_LAYERS = 0xFFFFFFFFu;
 // kinematic unless its entity also has a PhysicsBody2D.
 struct Collider2D {
   Shape2D Shape;
-  FixedVec2 Offset;    // units, in the entity's local (rotated) frame
-  int32_t Layer = 0;   // 0..31
-  Bool32 IsTrigger;    // reported as a trigger; never resolved against
-  Bool32 IsDisabled;   // ignored by every query and by the body step
+  FixedVec2 Offset;      // units, in the entity's local (rotated) frame
+  int32_t Layer = 0;     // 0..31
+  Bool32 IsTrigger;      // reported as a trigger; never resolved against
+  Bool32 IsDisabled;     // ignored by every query and by the body step
   int32_t Reserved = 0;  // zero; keeps the record free of padding
 };
-static_assert(std::is_trivially_copyable_v<Collider2D> && std::has_unique_object_representations_v<Collider2D>);
+static_assert(std::is_trivially_copyable_v<Collider2D> &&
+              std::has_unique_object_representations_v<Collider2D>);
 
 // A static collider of a map, addressed by its index in the map's list.
 struct StaticCollider2D {

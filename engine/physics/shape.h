@@ -23,10 +23,10 @@ inline constexpr int MAX_POLYGON_VERTICES = 8;
 
 struct Shape2D {
   ShapeType Type = ShapeType::None;
-  int32_t VertexCount = 0;                         // Polygon: 3..8; Segment: 2; otherwise 0
-  FixedVec2 Extents;                               // Box: half extents, units
-  Fixed Radius;                                    // Circle: radius, units
-  FixedVec2 Vertices[MAX_POLYGON_VERTICES] = {};   // Polygon and Segment: local points, units
+  int32_t VertexCount = 0;                        // Polygon: 3..8; Segment: 2; otherwise 0
+  FixedVec2 Extents;                              // Box: half extents, units
+  Fixed Radius;                                   // Circle: radius, units
+  FixedVec2 Vertices[MAX_POLYGON_VERTICES] = {};  // Polygon and Segment: local points, units
 
   static Shape2D Box(FixedVec2 halfExtents);
   static Shape2D Circle(Fixed radius);
@@ -41,12 +41,12 @@ static_assert(std::is_trivially_copyable_v<Shape2D> && std::has_unique_object_re
 
 enum class ShapeError {
   None,
-  UnknownType,          // Type is not one of the shape kinds
-  NonPositiveSize,      // box extent or circle radius <= 0
-  VertexCount,          // polygon outside 3..8 vertices, or a segment whose count is not 2
-  NotConvex,            // polygon not strictly convex and counter-clockwise
-  DegenerateSegment,    // segment end points coincide
-  TooLarge,             // a coordinate outside the supported local range (+-4096 units)
+  UnknownType,        // Type is not one of the shape kinds
+  NonPositiveSize,    // box extent or circle radius <= 0
+  VertexCount,        // polygon outside 3..8 vertices, or a segment whose count is not 2
+  NotConvex,          // polygon not strictly convex and counter-clockwise
+  DegenerateSegment,  // segment end points coincide
+  TooLarge,           // a coordinate outside the supported local range (+-4096 units)
 };
 
 // Checks a shape before it is used; queries on an invalid shape give no contacts.

@@ -1,0 +1,250 @@
+#include "engine/physics/collision_world.h"
+
+#include "engine/fixed/fixed_math.h"
+#include "engine/physics/detail/narrow_phase.h"
+
+namespace lattice {
+namespace {
+
+using detail::Fraction;
+
+bool ColliderOrderLess(const Hit2D& a, const Hit2D& b) {
+  if (a.IsStatic() != b.IsStatic()) return a.IsStatic();
+  if (a.IsStatic()) return a.StaticColliderIndex < b.StaticColliderIndex;
+  return a.Entity < b.Entity;
+}
+
+bool CastOrderLess(const Hit2D& a, const Hit2D& b) {
+  if (a.CastDistance != b.CastDistance) return a.CastDistance < b.CastDistance;
+  return ColliderOrderLess(a, b);
+}
+
+// Keeps `hits[0, count.Count)` sorted and holding the first contacts in `less` order.
+template <typename Less>
+void Insert(std::span<Hit2D> hits, QueryCount& count, const Hit2D& hit, Less less) {
+  ++count.Found;
+  size_t n = static_cast<size_t>(count.Count);
+  if (n == hits.size()) {
+    if (n == 0 || !less(hit, hits[n - 1])) return;
+    --n;
+  } else {
+    ++count.Count;
+  }
+  while (n > 0 && less(hit, hits[n - 1])) {
+    hits[n] = hits[n - 1];
+    --n;
+  }
+  hits[n] = hit;
+}
+
+// Whether a box at `start` moved by t * sweep, t in [0, 1], touches `box`. Exact and conservative for
+// anything inside the moving box.
+bool SweptTouches(const Aabb2D& start, FixedVec2 sweep, const Aabb2D& box) {
+  Fraction lo{0, 1};
+  Fraction hi{1, 1};
+  auto axis = [&](int64_t startMin, int64_t startMax, int64_t move, int64_t boxMin, int64_t boxMax) {
+    if (move == 0) return startMin <= boxMax && boxMin <= startMax;
+    const Fraction a = Fraction::Of(boxMin - startMax, move);
+    const Fraction b = Fraction::Of(boxMax - startMin, move);
+    const Fraction& enter = move > 0 ? a : b;
+    const Fraction& exit = move > 0 ? b : a;
+    if (lo < enter) lo = enter;
+    if (exit < hi) hi = exit;
+    return !(hi < lo);
+  };
+  return axis(start.Min.X.Raw, start.Max.X.Raw, sweep.X.Raw, box.Min.X.Raw, box.Max.X.Raw) &&
+         axis(start.Min.Y.Raw, start.Max.Y.Raw, sweep.Y.Raw, box.Min.Y.Raw, box.Max.Y.Raw);
+}
+
+bool LayerSelected(int32_t layer, uint32_t layerMask) {
+  return layer >= 0 && layer < MAX_COLLISION_LAYERS && ((layerMask >> layer) & 1u) != 0;
+}
+
+void FillCast(Hit2D& hit, const detail::CastContact& contact, FixedVec2 translation) {
+  const Fixed length = FPMath::Magnitude(translation);
+  hit.CastDistance = Fixed::FromRaw(contact.Time.ScaleFloor(length.Raw));
+  hit.CastFraction = Fixed::FromRaw(contact.Time.ScaleFloor(Fixed::ONE_RAW));
+  hit.Point = contact.Point;
+  hit.Normal = contact.Normal;
+}
+
+constexpr Fixed DEBUG_POINT_RADIUS = Fixed::FromRaw(3277);  // 0.05
+constexpr Fixed DEBUG_NORMAL_LENGTH = Fixed::FromRaw(32768);
+
+}  // namespace
+
+CollisionWorld2D::CollisionWorld2D(int32_t entityCapacity) {
+  entities.reserve(static_cast<size_t>(entityCapacity > 0 ? entityCapacity : 0));
+}
+
+void CollisionWorld2D::SetEntities(std::span<const EntityCollider2D> colliders) {
+  entities.resize(colliders.size());
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    const EntityCollider2D& source = colliders[i];
+    EntityProxy& proxy = entities[i];
+    proxy.Collider = source.Collider;
+    proxy.Entity = source.Entity;
+    const bool usable = !source.Collider.IsDisabled &&
+                        ValidateShape(source.Collider.Shape) == ShapeError::None &&
+                        source.Collider.Layer >= 0 && source.Collider.Layer < MAX_COLLISION_LAYERS;
+    proxy.KindBit =
+        !usable ? 0u : (source.IsDynamic ? QueryOptions::HIT_DYNAMICS : QueryOptions::HIT_KINEMATICS);
+    MoveEntity(static_cast<int32_t>(i), source.Transform);
+  }
+}
+
+void CollisionWorld2D::MoveEntity(int32_t index, const Transform2D& transform) {
+  EntityProxy& proxy = entities[static_cast<size_t>(index)];
+  if (proxy.KindBit == 0) {
+    proxy.Shape = detail::MakePoint(transform.Position);
+    return;
+  }
+  const FixedVec2 center =
+      detail::ColliderCenter(transform.Position, transform.Rotation, proxy.Collider.Offset);
+  proxy.Shape = detail::MakeWorldShape(proxy.Collider.Shape, center, transform.Rotation);
+}
+
+template <typename Visit>
+void CollisionWorld2D::ForEachCandidate(const Aabb2D& start, FixedVec2 sweep, uint32_t layerMask,
+                                        uint32_t options, Visit&& visit) const {
+  const bool still = sweep == FixedVec2{};
+  auto touches = [&](const Aabb2D& box) {
+    return still ? start.Overlaps(box) : SweptTouches(start, sweep, box);
+  };
+  const bool triggers = (options & QueryOptions::HIT_TRIGGERS) != 0;
+  if (staticColliders != nullptr && (options & QueryOptions::HIT_STATICS) != 0) {
+    staticColliders->Visit(touches, [&](int32_t index) {
+      const StaticCollider2D& collider = staticColliders->Collider(index);
+      if ((collider.IsTrigger && !triggers) || !LayerSelected(collider.Layer, layerMask)) return;
+      Hit2D hit;
+      hit.IsTrigger = collider.IsTrigger ? 1 : 0;
+      hit.Layer = static_cast<int16_t>(collider.Layer);
+      hit.StaticColliderIndex = index;
+      visit(staticColliders->WorldShapeOf(index), hit);
+    });
+  }
+  for (const EntityProxy& proxy : entities) {
+    if ((options & proxy.KindBit) == 0) continue;
+    if ((proxy.Collider.IsTrigger && !triggers) || !LayerSelected(proxy.Collider.Layer, layerMask)) continue;
+    if (!touches(proxy.Shape.Bounds)) continue;
+    Hit2D hit;
+    hit.IsTrigger = proxy.Collider.IsTrigger ? 1 : 0;
+    hit.Layer = static_cast<int16_t>(proxy.Collider.Layer);
+    hit.StaticColliderIndex = -1;
+    hit.Entity = proxy.Entity;
+    visit(proxy.Shape, hit);
+  }
+}
+
+QueryCount CollisionWorld2D::Overlap(const Shape2D& shape, const Transform2D& pose, uint32_t layerMask,
+                                     uint32_t options, std::span<Hit2D> hits) const {
+  QueryCount count;
+  if (ValidateShape(shape) != ShapeError::None) return count;
+  const detail::WorldShape query = detail::MakeWorldShape(shape, pose.Position, pose.Rotation);
+  const bool detailed = (options & QueryOptions::COMPUTE_DETAILED_INFO) != 0;
+  ForEachCandidate(query.Bounds, {}, layerMask, options, [&](const detail::WorldShape& other, Hit2D hit) {
+    detail::OverlapContact contact;
+    if (!detail::Overlap(query, other, detailed, &contact)) return;
+    if (detailed) {
+      hit.Penetration = contact.Penetration;
+      hit.Normal = contact.Normal;
+      hit.Point = contact.Point;
+    }
+    Insert(hits, count, hit, ColliderOrderLess);
+  });
+  if (DrawQueries && Debug.IsActive()) {
+    Debug.Shape(shape, pose, DebugColors::Yellow);
+    DrawHits(hits.first(static_cast<size_t>(count.Count)));
+  }
+  return count;
+}
+
+QueryCount CollisionWorld2D::Cast(const detail::WorldShape& query, FixedVec2 translation, uint32_t layerMask,
+                                  uint32_t options, std::span<Hit2D> hits) const {
+  QueryCount count;
+  ForEachCandidate(query.Bounds, translation, layerMask, options,
+                   [&](const detail::WorldShape& other, Hit2D hit) {
+                     detail::CastContact contact;
+                     if (!detail::Cast(query, translation, other, &contact)) return;
+                     FillCast(hit, contact, translation);
+                     Insert(hits, count, hit, CastOrderLess);
+                   });
+  return count;
+}
+
+bool CollisionWorld2D::CastFirst(const detail::WorldShape& query, FixedVec2 translation, uint32_t layerMask,
+                                 uint32_t options, Hit2D* hit) const {
+  bool found = false;
+  Hit2D best;
+  ForEachCandidate(query.Bounds, translation, layerMask, options,
+                   [&](const detail::WorldShape& other, Hit2D candidate) {
+                     detail::CastContact contact;
+                     if (!detail::Cast(query, translation, other, &contact)) return;
+                     FillCast(candidate, contact, translation);
+                     if (!found || CastOrderLess(candidate, best)) {
+                       best = candidate;
+                       found = true;
+                     }
+                   });
+  if (found && hit != nullptr) *hit = best;
+  return found;
+}
+
+QueryCount CollisionWorld2D::LineCast(FixedVec2 from, FixedVec2 to, uint32_t layerMask, uint32_t options,
+                                      std::span<Hit2D> hits) const {
+  const QueryCount count = Cast(detail::MakePoint(from), to - from, layerMask, options, hits);
+  if (DrawQueries && Debug.IsActive()) {
+    Debug.Line(from, to, DebugColors::Yellow);
+    DrawHits(hits.first(static_cast<size_t>(count.Count)));
+  }
+  return count;
+}
+
+bool CollisionWorld2D::LineCastFirst(FixedVec2 from, FixedVec2 to, uint32_t layerMask, uint32_t options,
+                                     Hit2D* hit) const {
+  Hit2D found;
+  const bool any = CastFirst(detail::MakePoint(from), to - from, layerMask, options, &found);
+  if (any && hit != nullptr) *hit = found;
+  if (DrawQueries && Debug.IsActive()) {
+    Debug.Line(from, to, DebugColors::Yellow);
+    if (any) DrawHits({&found, 1});
+  }
+  return any;
+}
+
+QueryCount CollisionWorld2D::ShapeCast(const Shape2D& shape, const Transform2D& pose, FixedVec2 translation,
+                                       uint32_t layerMask, uint32_t options, std::span<Hit2D> hits) const {
+  if (ValidateShape(shape) != ShapeError::None) return {};
+  const QueryCount count = Cast(detail::MakeWorldShape(shape, pose.Position, pose.Rotation), translation,
+                                layerMask, options, hits);
+  if (DrawQueries && Debug.IsActive()) {
+    Debug.Shape(shape, pose, DebugColors::Yellow);
+    Debug.Shape(shape, {pose.Position + translation, pose.Rotation}, DebugColors::Yellow);
+    DrawHits(hits.first(static_cast<size_t>(count.Count)));
+  }
+  return count;
+}
+
+bool CollisionWorld2D::ShapeCastFirst(const Shape2D& shape, const Transform2D& pose, FixedVec2 translation,
+                                      uint32_t layerMask, uint32_t options, Hit2D* hit) const {
+  if (ValidateShape(shape) != ShapeError::None) return false;
+  Hit2D found;
+  const bool any = CastFirst(detail::MakeWorldShape(shape, pose.Position, pose.Rotation), translation,
+                             layerMask, options, &found);
+  if (any && hit != nullptr) *hit = found;
+  if (DrawQueries && Debug.IsActive()) {
+    Debug.Shape(shape, pose, DebugColors::Yellow);
+    Debug.Shape(shape, {pose.Position + translation, pose.Rotation}, DebugColors::Yellow);
+    if (any) DrawHits({&found, 1});
+  }
+  return any;
+}
+
+void CollisionWorld2D::DrawHits(std::span<const Hit2D> hits) const {
+  for (const Hit2D& hit : hits) {
+    Debug.Circle(hit.Point, DEBUG_POINT_RADIUS, DebugColors::Red);
+    Debug.Ray(hit.Point, hit.Normal * DEBUG_NORMAL_LENGTH, DebugColors::Red);
+  }
+}
+
+}  // namespace lattice
