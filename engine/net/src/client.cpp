@@ -60,7 +60,8 @@ struct Client::Impl {
       ErrorMessage = "cannot start the connection";
       return false;
     }
-    detail::ConfigurePeer(Peer, settings.TimeoutMs);
+    // The throttle settings travel to the server, so they wait for the connection; the time-out does not.
+    enet_peer_timeout(Peer, 0, settings.TimeoutMs / 2, settings.TimeoutMs);
     Settings = settings;
     ErrorMessage.clear();
     RegionName.clear();
@@ -434,6 +435,7 @@ void Client::Service() {
   while (result > 0 && d.Host != nullptr) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
+        detail::ConfigurePeer(d.Peer, d.Settings.TimeoutMs);
         d.Notify([](ClientListener& l) { l.OnConnected(); });
         if (d.State == ClientState::Connecting) d.SendHello();
         break;

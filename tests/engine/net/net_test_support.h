@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/net/client.h"
+#include "engine/net/detail/enet_support.h"
 #include "engine/net/embedded_server.h"
 
 namespace relay::test {
@@ -157,5 +158,62 @@ class LoopbackTest : public ::testing::Test {
 
   std::unique_ptr<EmbeddedServer> server;
 };
+
+// A bare ENet peer that speaks whatever bytes a test hands it.
+class RawPeer {
+ public:
+  RawPeer(std::uint16_t port, std::uint32_t magic = CONNECT_MAGIC) {
+    detail::EnsureEnet();
+    host_ = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+    ENetAddress address{};
+    detail::ResolveAddress("127.0.0.1", port, address);
+    peer_ = enet_host_connect(host_, &address, CHANNEL_COUNT, magic);
+  }
+  ~RawPeer() { enet_host_destroy(host_); }
+
+  // Services for up to `timeout`, until connected / disconnected as asked.
+  bool Connected(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) { return Run(timeout, ENET_EVENT_TYPE_CONNECT); }
+  bool Disconnected(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) { return Run(timeout, ENET_EVENT_TYPE_DISCONNECT); }
+  void Send(const Bytes& bytes, std::uint8_t channel = CHANNEL_CONTROL, bool reliable = true) {
+    detail::Send(peer_, channel, bytes, reliable);
+    enet_host_flush(host_);
+  }
+  // Receives whatever has arrived, without waiting.
+  void Poll() { Run(std::chrono::milliseconds(0), ENET_EVENT_TYPE_NONE); }
+  const Bytes* Find(MessageType type) const {
+    for (const Bytes& p : Received)
+      if (PeekType(p) == type) return &p;
+    return nullptr;
+  }
+  bool Has(MessageType type) const { return Find(type) != nullptr; }
+  std::vector<Bytes> Received;
+  std::uint32_t DisconnectData = 0;
+
+ private:
+  bool Run(std::chrono::milliseconds timeout, ENetEventType wanted) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+      ENetEvent event;
+      while (enet_host_service(host_, &event, timeout.count() == 0 ? 0 : 5) > 0) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+          Received.emplace_back(event.packet->data, event.packet->data + event.packet->dataLength);
+          enet_packet_destroy(event.packet);
+        }
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) DisconnectData = event.data;
+        if (event.type == wanted) return true;
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) return false;
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+};
+
+inline Bytes Hello(std::uint16_t version = PROTOCOL_VERSION, std::string appId = "lattice-test",
+            std::string appVersion = "v1") {
+  HelloMsg hello{version, std::move(appId), std::move(appVersion), "raw", "raw", {}};
+  return Encode(MessageType::Hello, hello);
+}
 
 }  // namespace relay::test

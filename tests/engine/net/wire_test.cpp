@@ -59,7 +59,9 @@ TEST(ReadStream, BlobAndStringLengthsAreCheckedAgainstBoundAndData) {
     ReadStream stream(c.Data);
     Bytes out;
     EXPECT_EQ(stream.Blob(out, c.Max), c.Ok) << c.Name;
-    if (!c.Ok) EXPECT_TRUE(out.empty()) << c.Name;
+    if (!c.Ok) {
+      EXPECT_TRUE(out.empty()) << c.Name;
+    }
   }
 }
 
