@@ -22,7 +22,8 @@ class PreferenceStore {
 
   // Opens or creates the store file (and its folder). Null, with the reason in `error`, only when no
   // store can be created there.
-  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file, std::string* error = nullptr);
+  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file,
+                                               std::string* error = nullptr);
   // A store that lives only as long as the process (when the data folder is unusable, and for tests).
   static std::unique_ptr<PreferenceStore> InMemory();
 

@@ -5,11 +5,11 @@
 // Destroying a suspended task is safe: its pending wait is withdrawn and never resumed.
 #pragma once
 
+#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
-#include <coroutine>
 #include <string>
 
 #include "engine/app/task.h"
@@ -81,17 +81,17 @@ class Scheduler {
 
     Scheduler* scheduler;
     Kind kind;
-    double seconds = 0;                // Delay: how long
+    double seconds = 0;               // Delay: how long
     std::function<bool()> condition;  // Condition: resume once it holds
-    uint64_t id = 0;                   // registration, 0 while not suspended
+    uint64_t id = 0;                  // registration, 0 while not suspended
   };
 
  private:
   struct PendingWait {
     std::coroutine_handle<> handle;
     Wait::Kind kind;
-    uint64_t frame;                       // NextFrame: the frame it began in
-    double due;                           // Delay: resume at or after this time
+    uint64_t frame;                          // NextFrame: the frame it began in
+    double due;                              // Delay: resume at or after this time
     const std::function<bool()>* condition;  // Condition: owned by the suspended Wait
   };
 

@@ -22,7 +22,7 @@ struct WebRequestOptions {
   std::string Url;
   std::vector<std::pair<std::string, std::string>> Headers;  // name, value
   long ConnectTimeoutSeconds = 0;                            // 0: libcurl's default
-  size_t MaxBodyBytes = 64u << 20;  // a longer answer ends as a ConnectionError
+  size_t MaxBodyBytes = 64u << 20;                           // a longer answer ends as a ConnectionError
 };
 
 struct WebResponse {

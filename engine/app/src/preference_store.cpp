@@ -48,12 +48,11 @@ struct PreferenceStore::Database {
 
 namespace {
 
-using Database = PreferenceStore;  // (only for the friend-free helpers below)
-
 // Moves a broken store (and a journal beside it) to "<name>.broken-<UTC time>[-n]".
 std::filesystem::path MoveAside(const std::filesystem::path& file) {
   const auto now = std::chrono::system_clock::now();
-  const std::string stamp = fmt::format("{:%Y%m%dT%H%M%S}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
+  const std::string stamp =
+      fmt::format("{:%Y%m%dT%H%M%S}", fmt::gmtime(std::chrono::system_clock::to_time_t(now)));
   std::filesystem::path target = file;
   target += ".broken-" + stamp;
   for (int n = 2; std::filesystem::exists(target); ++n) {
@@ -76,7 +75,8 @@ std::filesystem::path MoveAside(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::path& path, std::string* error) {
+std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::path& path,
+                                                       std::string* error) {
   auto fail = [&](const std::string& message) -> std::unique_ptr<PreferenceStore> {
     if (error != nullptr) *error = message;
     return nullptr;
@@ -94,9 +94,11 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
     if (code != SQLITE_OK) return db.Fail(code);
     sqlite3_busy_timeout(db.handle, 2000);
     // FULL: a commit is on disk before Save returns; the rollback journal makes a cut-off flush vanish.
-    if ((code = db.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;")) != SQLITE_OK) return db.Fail(code);
+    if ((code = db.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;")) != SQLITE_OK)
+      return db.Fail(code);
     if ((code = db.Exec("CREATE TABLE IF NOT EXISTS preferences("
-                        "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID")) != SQLITE_OK) {
+                        "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID")) !=
+        SQLITE_OK) {
       return db.Fail(code);
     }
     sqlite3_stmt* check = nullptr;
@@ -104,13 +106,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
       return db.Fail(code);
     }
     std::string verdict;
-    if (sqlite3_step(check) == SQLITE_ROW) verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    if (sqlite3_step(check) == SQLITE_ROW)
+      verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
     sqlite3_finalize(check);
     if (verdict != "ok") return {SQLITE_CORRUPT, "integrity check: " + verdict};
 
     sqlite3_stmt* select = nullptr;
-    if ((code = sqlite3_prepare_v2(db.handle, "SELECT key, kind, value FROM preferences", -1, &select, nullptr)) !=
-        SQLITE_OK) {
+    if ((code = sqlite3_prepare_v2(db.handle, "SELECT key, kind, value FROM preferences", -1, &select,
+                                   nullptr)) != SQLITE_OK) {
       return db.Fail(code);
     }
     while ((code = sqlite3_step(select)) == SQLITE_ROW) {
@@ -147,7 +150,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
                   path.string(), failure.message, moved.string());
     failure = tryOpen(*store);
   }
-  if (failure.code != SQLITE_OK) return fail("Unable to open the preference store " + path.string() + ": " + failure.message);
+  if (failure.code != SQLITE_OK)
+    return fail("Unable to open the preference store " + path.string() + ": " + failure.message);
   return store;
 }
 
@@ -169,7 +173,9 @@ const T* PreferenceStore::Find(std::string_view key) const {
   return entry == values.end() ? nullptr : std::get_if<T>(&entry->second);
 }
 
-bool PreferenceStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+bool PreferenceStore::HasKey(std::string_view key) const {
+  return values.find(key) != values.end();
+}
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
   const std::string* value = Find<std::string>(key);
@@ -196,9 +202,15 @@ void PreferenceStore::Put(std::string_view key, Value value) {
   dirty = true;
 }
 
-void PreferenceStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
-void PreferenceStore::SetInt(std::string_view key, int32_t value) { Put(key, value); }
-void PreferenceStore::SetFloat(std::string_view key, float value) { Put(key, value); }
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  Put(key, std::string(value));
+}
+void PreferenceStore::SetInt(std::string_view key, int32_t value) {
+  Put(key, value);
+}
+void PreferenceStore::SetFloat(std::string_view key, float value) {
+  Put(key, value);
+}
 
 void PreferenceStore::DeleteKey(std::string_view key) {
   auto entry = values.find(key);
@@ -264,9 +276,13 @@ PreferenceStore& PreferenceStore::Current() {
   return *currentStore;
 }
 
-bool PreferenceStore::HasCurrent() { return currentStore != nullptr; }
+bool PreferenceStore::HasCurrent() {
+  return currentStore != nullptr;
+}
 
-void PreferenceStore::SetCurrent(PreferenceStore* store) { currentStore = store; }
+void PreferenceStore::SetCurrent(PreferenceStore* store) {
+  currentStore = store;
+}
 
 std::filesystem::path ResolveDataDirectory(std::string_view appName, std::string_view flagValue) {
   if (!flagValue.empty()) return std::filesystem::path(flagValue);
@@ -276,7 +292,8 @@ std::filesystem::path ResolveDataDirectory(std::string_view appName, std::string
   };
   if (std::string_view dir = environment("LATTICE_DATA_DIR"); !dir.empty()) return std::filesystem::path(dir);
   const std::filesystem::path name{std::string(appName)};
-  if (std::filesystem::path xdg{std::string(environment("XDG_DATA_HOME"))}; xdg.is_absolute()) return xdg / name;
+  if (std::filesystem::path xdg{std::string(environment("XDG_DATA_HOME"))}; xdg.is_absolute())
+    return xdg / name;
   if (std::string_view home = environment("HOME"); !home.empty()) {
     return std::filesystem::path(home) / ".local" / "share" / name;
   }

@@ -32,7 +32,8 @@ void Scheduler::Spawn(Task<void> task) {
 void Scheduler::Pump() {
   ++frame;
   std::vector<HookId> hookIds;
-  for (const auto& entry : hooks) hookIds.push_back(entry.first);
+  for (const auto& entry : hooks)
+    hookIds.push_back(entry.first);
   for (HookId hookId : hookIds) {
     auto hook = hooks.find(hookId);
     if (hook != hooks.end()) hook->second();
@@ -81,7 +82,9 @@ void Scheduler::ReapFinishedTasks() {
   }
 }
 
-void Scheduler::SleepBetweenFrames() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void Scheduler::SleepBetweenFrames() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 Scheduler::HookId Scheduler::AddFrameHook(std::function<void()> hook) {
   HookId id = nextId++;
@@ -89,7 +92,9 @@ Scheduler::HookId Scheduler::AddFrameHook(std::function<void()> hook) {
   return id;
 }
 
-void Scheduler::RemoveFrameHook(HookId id) { hooks.erase(id); }
+void Scheduler::RemoveFrameHook(HookId id) {
+  hooks.erase(id);
+}
 
 uint64_t Scheduler::Register(PendingWait wait) {
   uint64_t id = nextId++;
@@ -97,7 +102,9 @@ uint64_t Scheduler::Register(PendingWait wait) {
   return id;
 }
 
-Scheduler::Wait Scheduler::NextFrame() { return Wait(*this, Wait::Kind::NextFrame); }
+Scheduler::Wait Scheduler::NextFrame() {
+  return Wait(*this, Wait::Kind::NextFrame);
+}
 
 Scheduler::Wait Scheduler::Delay(double seconds) {
   Wait wait(*this, Wait::Kind::Delay);
@@ -122,7 +129,9 @@ Scheduler::Wait::~Wait() {
   if (id != 0) scheduler->Withdraw(id);
 }
 
-bool Scheduler::Wait::await_ready() { return kind == Kind::Condition && condition(); }
+bool Scheduler::Wait::await_ready() {
+  return kind == Kind::Condition && condition();
+}
 
 void Scheduler::Wait::await_suspend(std::coroutine_handle<> awaiting) {
   PendingWait wait{awaiting, kind, scheduler->frame, 0.0, nullptr};

@@ -24,7 +24,9 @@ struct WebRequest::Transfer {
 
 namespace {
 
-CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
+CURLM* Multi(void* multi) {
+  return static_cast<CURLM*>(multi);
+}
 
 void InitialiseCurlOnce() {
   static std::once_flag once;
@@ -160,8 +162,8 @@ void WebRequests::Finish(WebRequest& request, int curlCode) {
     }
   } else if (response.Status >= 400) {
     response.Result = WebResult::ProtocolError;
-    response.Error = !transfer.statusLine.empty() ? transfer.statusLine
-                                                  : "HTTP error " + std::to_string(response.Status);
+    response.Error =
+        !transfer.statusLine.empty() ? transfer.statusLine : "HTTP error " + std::to_string(response.Status);
   } else {
     response.Result = WebResult::Success;
   }

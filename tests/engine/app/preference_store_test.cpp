@@ -27,7 +27,8 @@ struct TempDir {
 std::vector<std::filesystem::path> BrokenFiles(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> broken;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename().string().find(".broken-") != std::string::npos) broken.push_back(entry.path());
+    if (entry.path().filename().string().find(".broken-") != std::string::npos)
+      broken.push_back(entry.path());
   }
   return broken;
 }
@@ -113,8 +114,9 @@ TEST(PreferenceStore, AProcessKilledDuringAFlushLeavesOldOrNewValues) {
       for (int generation = store->GetInt("n0") + 1;; ++generation) {
         for (int k = 0; k < KEYS; ++k) {
           store->SetInt("n" + std::to_string(k), generation);
-          store->SetString("s" + std::to_string(k), std::string(300, static_cast<char>('a' + generation % 26)) +
-                                                        std::to_string(generation));
+          store->SetString(
+              "s" + std::to_string(k),
+              std::string(300, static_cast<char>('a' + generation % 26)) + std::to_string(generation));
         }
         if (!store->Save()) _exit(3);
       }

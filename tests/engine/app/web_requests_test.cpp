@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -29,7 +32,8 @@ class LocalServer {
     });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~LocalServer() {
     server.stop();
@@ -52,8 +56,15 @@ WebRequestOptions Get(std::string url, std::string accept = {}) {
 
 // A port nothing listens on: bound once, then released.
 int ClosedPort() {
-  httplib::Server probe;
-  return probe.bind_to_any_port("127.0.0.1");
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
 }
 
 TEST(WebRequests, OutcomesTellConnectionErrorsFromHttpErrors) {
@@ -68,9 +79,11 @@ TEST(WebRequests, OutcomesTellConnectionErrorsFromHttpErrors) {
   };
   const Case cases[] = {
       {server.Url("/hello"), WebResult::Success, 200, "hello application/json", ""},
-      {server.Url("/broken"), WebResult::ProtocolError, 500, "{\"error\":\"boom\"}", "500 Internal Server Error"},
+      {server.Url("/broken"), WebResult::ProtocolError, 500, "{\"error\":\"boom\"}",
+       "500 Internal Server Error"},
       {server.Url("/missing"), WebResult::ProtocolError, 404, "", "404"},
-      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", WebResult::ConnectionError, 0, "", "onnect"},
+      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", WebResult::ConnectionError, 0, "",
+       "onnect"},
       {"file:///etc/passwd", WebResult::ConnectionError, 0, "", ""},
   };
   for (const Case& c : cases) {
