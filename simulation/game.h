@@ -7,9 +7,10 @@
 namespace game {
 
 // Pool capacities of the frame.
-inline constexpr uint32_t CHARACTER_CAPACITY = 24;    // 20 slots, with room for a character being replaced
-inline constexpr uint32_t MAP_ENTITY_CAPACITY = 320;  // platforms, hazards and other map entities
-inline constexpr int MAX_ENTITIES = 384;
+inline constexpr uint32_t CHARACTER_CAPACITY = 24;  // 20 slots, with room for a character being replaced
+inline constexpr uint32_t PLATFORM_CAPACITY = 128;  // moving, dropping and one-way platforms, hazards (each)
+inline constexpr uint32_t RARE_MAP_CAPACITY = 64;   // spinning platforms and bot wait zones (each)
+inline constexpr int MAX_ENTITIES = 384;            // characters plus up to ~360 map entities
 
 class PlatformerGame : public lattice::SimulationGame {
  public:

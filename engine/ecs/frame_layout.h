@@ -15,7 +15,7 @@
 namespace lattice {
 
 inline constexpr int MAX_SYSTEMS = 1024;
-inline constexpr size_t MAX_PLAYER_DATA_BYTES = 512;  // encoded RuntimePlayer per slot
+inline constexpr size_t MAX_PLAYER_DATA_BYTES = 256;  // encoded RuntimePlayer per slot (names are short)
 
 struct PhysicsSettings {
   FixedVec2 Gravity{Fixed{}, Fixed::FromRaw(-20 * 65536)};  // units/s^2

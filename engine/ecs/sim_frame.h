@@ -128,6 +128,7 @@ class SimFrame {
   EntityHandle EntityAt(int index) const;
   bool IsCulled(EntityHandle entity) const;
   void SetCulled(EntityHandle entity, bool culled);
+  void ClearCulled();  // no entity culled
   bool IsMapEntity(EntityHandle entity) const;
   void SetMapEntity(EntityHandle entity, bool mapEntity);
 
@@ -183,7 +184,7 @@ class SimFrame {
     }
     bool Next(EntityHandle& entity, Ts*&... components) {
       int index;
-      while ((index = frame->NextInPool(driver, last)) >= 0) {
+      while ((index = frame->NextInPool(driver, last, cursor)) >= 0) {
         last = index;
         if (!frame->Matches(index, mask, culling)) continue;
         entity = frame->EntityAt(index);
@@ -199,6 +200,7 @@ class SimFrame {
     ComponentTypeIndex driver = 0;
     uint64_t mask = 0;
     int last = -1;
+    uint32_t cursor = 0;  // position of `last` in the driving pool, re-sought when the pool changed
   };
   template <ComponentType... Ts>
   Filter<Ts...> MakeFilter(bool honourCulling = true) {
@@ -290,7 +292,7 @@ class SimFrame {
   const EntityRecord* RecordOf(EntityHandle entity) const;
   const PoolLayout& Pool(ComponentTypeIndex type) const;
   ComponentTypeIndex SmallestPool(std::initializer_list<ComponentTypeIndex> types) const;
-  int NextInPool(ComponentTypeIndex type, int afterEntity) const;
+  int NextInPool(ComponentTypeIndex type, int afterEntity, uint32_t& cursor) const;
   bool Matches(int entityIndex, uint64_t mask, bool honourCulling) const;
   [[noreturn]] void MissingComponent(EntityHandle entity, ComponentTypeIndex type) const;
   void RaiseComponentAdded(EntityHandle entity, ComponentTypeIndex type);

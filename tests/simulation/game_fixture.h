@@ -28,11 +28,22 @@ inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
   auto assets = std::make_shared<lattice::AssetDatabase>();
   auto map = std::make_unique<lattice::MapAsset>();
   map->SceneName = "TestMap";
+  // 300 map entities: 100 moving and 100 dropping platforms, 50 spinning ones, 50 hazards.
   for (int i = 0; i < 300; ++i) {
-    MovingPlatform platform;
-    platform.Root = {lattice::Fixed::FromInt(i), lattice::Fixed::FromInt(2)};
-    map->Entities.push_back({lattice::ComponentData::Of(lattice::Transform2D{platform.Root, {}}),
-                             lattice::ComponentData::Of(platform)});
+    const lattice::FixedVec2 position{lattice::Fixed::FromInt(i), lattice::Fixed::FromInt(2)};
+    std::vector<lattice::ComponentData> components{lattice::ComponentData::Of(lattice::Transform2D{position, {}})};
+    if (i < 100) {
+      MovingPlatform platform;
+      platform.Root = position;
+      components.push_back(lattice::ComponentData::Of(platform));
+    } else if (i < 200) {
+      components.push_back(lattice::ComponentData::Of(DestructiblePlatform{}));
+    } else if (i < 250) {
+      components.push_back(lattice::ComponentData::Of(SpinPlatform{}));
+    } else {
+      components.push_back(lattice::ComponentData::Of(Damaging{}));
+    }
+    map->Entities.push_back(std::move(components));
   }
   assets->Add(TEST_MAP, std::move(map));
   auto prototype = std::make_unique<lattice::EntityPrototype>();

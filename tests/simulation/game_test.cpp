@@ -29,7 +29,8 @@ TEST(SystemList, ThirtyTwoSystemsInTheirFixedOrderAllEnabledAndInputDisabledAtCr
   lattice::SimFrame frame = runner.View(false);
   for (int i = 0; i < 32; ++i) EXPECT_TRUE(frame.IsSystemEnabled(i)) << i;
   EXPECT_FALSE(GlobalsOf(frame).InputEnabled);
-  EXPECT_EQ(frame.Count<MovingPlatform>(), 300) << "the map's entities are created with the first frame";
+  EXPECT_EQ(frame.Count<MovingPlatform>(), 100) << "the map's entities are created with the first frame";
+  EXPECT_EQ(frame.Count<lattice::Transform2D>(), 300);
 }
 
 TEST(SystemList, KccCallbacksReachTheSixImplementersInTableOrder) {
@@ -127,7 +128,7 @@ TEST(Determinism, AScriptedSessionEndsOnTheGoldenChecksumInEveryBuild) {
   const uint64_t checksum = ScriptedRun(77);
   EXPECT_EQ(checksum, ScriptedRun(77));
   EXPECT_NE(checksum, ScriptedRun(78));
-  EXPECT_EQ(checksum, 0x2b59d490ae28224bULL) << std::hex << checksum;
+  EXPECT_EQ(checksum, 0xf17a8804a3312adaULL) << std::hex << checksum;
 }
 
 }  // namespace

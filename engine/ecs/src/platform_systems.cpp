@@ -6,16 +6,17 @@ namespace lattice {
 
 void PredictionCulling2DSystem::Update(SimFrame& frame) {
   const CullingArea& area = frame.Scope().Culling;
-  const bool cull = frame.IsPredicted() && area.Enabled;
+  if (!(frame.IsPredicted() && area.Enabled)) {
+    frame.ClearCulled();
+    return;
+  }
   const Fixed radiusSquared = area.Radius * area.Radius;
   for (int index = 0; index < frame.MaxEntities(); ++index) {
     const EntityHandle entity = frame.EntityAt(index);
     if (entity.IsNull()) continue;
     bool culled = false;
-    if (cull) {
-      if (const Transform2D* transform = frame.TryGet<Transform2D>(entity)) {
-        culled = (transform->Position - area.Center).SqrMagnitude() > radiusSquared;
-      }
+    if (const Transform2D* transform = frame.TryGet<Transform2D>(entity)) {
+      culled = (transform->Position - area.Center).SqrMagnitude() > radiusSquared;
     }
     frame.SetCulled(entity, culled);
   }

@@ -164,6 +164,11 @@ void SimFrame::SetCulled(EntityHandle entity, bool culled) {
   record.Flags = culled ? (record.Flags | EntityRecord::CULLED) : (record.Flags & ~EntityRecord::CULLED);
 }
 
+void SimFrame::ClearCulled() {
+  EntityRecord* records = Records();
+  for (int index = 0; index < layout->MaxEntities; ++index) records[index].Flags &= ~EntityRecord::CULLED;
+}
+
 bool SimFrame::IsMapEntity(EntityHandle entity) const {
   const EntityRecord* record = RecordOf(entity);
   return record != nullptr && (record->Flags & EntityRecord::MAP_ENTITY) != 0;
@@ -291,10 +296,20 @@ ComponentTypeIndex SimFrame::SmallestPool(std::initializer_list<ComponentTypeInd
   return best;
 }
 
-int SimFrame::NextInPool(ComponentTypeIndex type, int afterEntity) const {
+int SimFrame::NextInPool(ComponentTypeIndex type, int afterEntity, uint32_t& cursor) const {
   PoolView view(const_cast<std::byte*>(base), layout->Pools[type]);
-  const uint32_t at = view.LowerBound(afterEntity + 1);
-  return at < view.Header->Count ? view.Entries[at].Entity : -1;
+  const uint32_t count = view.Header->Count;
+  uint32_t at;
+  if (afterEntity < 0) {
+    at = 0;
+  } else if (cursor < count && view.Entries[cursor].Entity == afterEntity) {
+    at = cursor + 1;  // the pool did not change under the walk
+  } else {
+    at = view.LowerBound(afterEntity + 1);
+  }
+  if (at >= count) return -1;
+  cursor = at;
+  return view.Entries[at].Entity;
 }
 
 bool SimFrame::Matches(int entityIndex, uint64_t mask, bool honourCulling) const {
