@@ -16,7 +16,8 @@ inline constexpr uint32_t FREEZE_X = 4;        // horizontal velocity stays 0
 inline constexpr uint32_t FREEZE_Y = 8;        // vertical velocity stays 0
 }  // namespace BodyFlags
 
-// What the body touched in its last step (bits of PhysicsBody2D::Contacts).
+// Surfaces the body ran into or was pushed out of in its last step (bits of PhysicsBody2D::Contacts);
+// a body at rest against a wall it no longer moves into does not report it.
 namespace BodyContacts {
 inline constexpr uint32_t GROUND = 1;   // a supporting surface below
 inline constexpr uint32_t CEILING = 2;  // a surface above
