@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/ecs/signals.h"
-#include "engine/ecs/hit.h"
+#include "engine/physics/hit.h"
 
 namespace game {
 
