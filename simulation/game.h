@@ -11,6 +11,8 @@ inline constexpr uint32_t CHARACTER_CAPACITY = 24;  // 20 slots, with room for a
 inline constexpr uint32_t PLATFORM_CAPACITY = 128;  // moving, dropping and one-way platforms, hazards (each)
 inline constexpr uint32_t RARE_MAP_CAPACITY = 64;   // spinning platforms and bot wait zones (each)
 inline constexpr int MAX_ENTITIES = 384;            // characters plus up to ~360 map entities
+inline constexpr uint32_t COLLIDER_CAPACITY = 160;  // characters' and solid map entities' colliders
+inline constexpr uint32_t BODY_CAPACITY = 32;       // pushable objects
 
 class PlatformerGame : public lattice::SimulationGame {
  public:

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/ecs/platform_systems.h"
+#include "engine/physics/frame/physics_frame.h"
 #include "simulation/bots/ai_system.h"
 #include "simulation/movement/apex_time_system.h"
 #include "simulation/movement/better_jump_system.h"
@@ -44,6 +45,8 @@ void Require(const std::string& error) {
 void PlatformerGame::RegisterComponents(lattice::ComponentRegistry& r) const {
   // Platform kinds first, then the game's and the bot add-on's in alphabetical order of their names.
   Require(r.Register<lattice::Transform2D>("Transform2D", MAX_ENTITIES));
+  Require(r.Register<lattice::Collider2D>("Collider2D", COLLIDER_CAPACITY));
+  Require(r.Register<lattice::PhysicsBody2D>("PhysicsBody2D", BODY_CAPACITY));
   Require(r.Register<lattice::AIBlackboardComponent>("AIBlackboardComponent", CHARACTER_CAPACITY));
   Require(r.Register<Agent>("Agent", CHARACTER_CAPACITY));
   Require(r.Register<ApexTime>("ApexTime", CHARACTER_CAPACITY));
@@ -85,7 +88,7 @@ void PlatformerGame::CreateSystems(lattice::SystemSchedule& s) const {
   s.Add<lattice::PredictionCulling2DSystem>();    // 0  transforms -> culled flags (predicted ticks)
   s.Add<lattice::PredictionCulling3DSystem>();    // 1  no 3D content
   s.Add<BroadPhaseQueryKCCSystem>();              // 2  controllers -> registered physics queries
-  s.Add<lattice::PhysicsStep2DSystem>();          // 3  bodies, queries -> moved bodies, query results
+  s.Add<lattice::Physics2DSystem>();              // 3  bodies, queries -> moved bodies, query results
   s.Add<lattice::PhysicsStep3DSystem>();          // 4  no 3D content
   s.Add<lattice::DebugCommandSystem>();           // 5  platform debug commands -> entities
   s.Add<lattice::NavigationSystem>();             // 6  not used by the game

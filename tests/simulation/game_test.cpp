@@ -128,7 +128,7 @@ TEST(Determinism, AScriptedSessionEndsOnTheGoldenChecksumInEveryBuild) {
   const uint64_t checksum = ScriptedRun(77);
   EXPECT_EQ(checksum, ScriptedRun(77));
   EXPECT_NE(checksum, ScriptedRun(78));
-  EXPECT_EQ(checksum, 0xf17a8804a3312adaULL) << std::hex << checksum;
+  EXPECT_EQ(checksum, 0x1466979849e06f44ULL) << std::hex << checksum;
 }
 
 }  // namespace
