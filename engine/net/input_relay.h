@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ class InputRelay {
 
   bool Running() const { return running_; }
   const SessionInfo& Info() const { return info_; }
-  std::uint32_t LastConfirmedTick() const { return lastConfirmed_; }  // NO_TICK before the first
+  // NO_TICK before the first (and, for a late joiner, before its snapshot).
+  std::uint32_t LastConfirmedTick() const { return nextExpected_ == 0 || awaitingSnapshot_ ? NO_TICK : nextExpected_ - 1; }
   // The server's session clock, estimated from its time sync and half the round trip; 0 before any.
   bool HasClock() const { return syncLocalUs_ != 0; }
   std::int64_t EstimatedServerTimeUs() const;
@@ -90,14 +92,23 @@ class InputRelay {
   explicit InputRelay(Client& client) : client_(client) {}
   bool Send(MessageType type, const Bytes& bytes, std::uint8_t channel, bool reliable);
   void Handle(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed);
+  // Takes one encoded confirmed tick from a bundle, a resend or the catch-up; false when malformed.
+  bool Accept(std::span<const std::uint8_t> packet);
+  void DeliverInOrder();
+  // Asks again for a gap that the redundancy did not fill. Called from Client::Service().
+  void Update(std::int64_t nowUs);
   void Reset();
 
   Client& client_;
   InputRelayListener* listener_ = nullptr;
   bool running_ = false;
   SessionInfo info_;
-  std::uint32_t lastConfirmed_ = NO_TICK;
-  std::vector<TickInput> unconfirmed_;  // consecutive ticks after lastConfirmed_
+  std::uint32_t nextExpected_ = 0;  // the next confirmed tick to hand to the listener
+  bool awaitingSnapshot_ = false;   // a late joiner buffers ticks until its snapshot says where to begin
+  std::map<std::uint32_t, ConfirmedTickMsg> early_;  // ticks that arrived before the ones they follow
+  std::int64_t gapSinceUs_ = 0;     // when the current gap was first seen (0: none)
+  std::int64_t lastResendUs_ = 0;
+  std::vector<TickInput> unconfirmed_;  // consecutive ticks after the last confirmed one
   std::int64_t syncLocalUs_ = 0;
   std::int64_t syncServerUs_ = 0;
   std::int32_t inputLeadUs_ = 0;

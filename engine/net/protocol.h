@@ -48,6 +48,11 @@ inline constexpr std::uint16_t MAX_TICK_RATE = 240;
 inline constexpr std::uint32_t NO_TICK = 0xffffffffu;
 // Largest packet any peer may send; ENet refuses bigger ones before they are reassembled.
 inline constexpr std::size_t MAX_PACKET_BYTES = MAX_SNAPSHOT_BYTES + 1024;
+// Confirmed ticks travel unreliably, each packet repeating the ticks before it; a gap that outlives the
+// repeats is asked for again (reliably), at most this many ticks at a time.
+inline constexpr std::uint8_t TICK_REDUNDANCY = 3;
+inline constexpr std::uint16_t MAX_RESEND_TICKS = 128;
+inline constexpr std::size_t MAX_TICK_BYTES = 320 * 1024;  // one encoded confirmed tick
 
 // The plugin that runs a room's input relay; a room request lists it to get a session.
 inline constexpr std::string_view INPUT_RELAY_PLUGIN = "lattice-input-relay";
@@ -81,6 +86,7 @@ enum class MessageType : std::uint8_t {
   PlayerData = 23,
   Checksum = 24,
   SnapshotReply = 25,
+  ResendTicks = 26,
   // Server to client.
   Welcome = 64,
   Refused = 65,
@@ -105,6 +111,7 @@ enum class MessageType : std::uint8_t {
   TimeSync = 86,
   InputRefused = 87,
   SessionEnded = 88,
+  TickBundle = 89,
 };
 
 // ---- Room records -----------------------------------------------------------------------------------
@@ -316,6 +323,13 @@ struct TimeSyncMsg {
   std::uint32_t NextTick = 0;       // next tick the server will confirm
   std::int32_t InputLeadUs = 0;     // how early this client's input arrives before its tick (negative: late)
 };
+struct TickBundleMsg {
+  std::vector<Bytes> Ticks;  // encoded ConfirmedTick packets, oldest first
+};
+struct ResendTicksMsg {
+  std::uint32_t From = 0;
+  std::uint16_t Count = 0;
+};
 struct CodeMsg {
   std::int32_t Code = 0;
   std::string Message;
@@ -504,6 +518,14 @@ bool Serialize(S& s, DesyncMsg& m) {
 template <typename S>
 bool Serialize(S& s, TimeSyncMsg& m) {
   return s.Uint(m.SessionTimeUs) && s.Uint(m.NextTick) && s.Int(m.InputLeadUs);
+}
+template <typename S>
+bool Serialize(S& s, TickBundleMsg& m) {
+  return SerializeList(s, m.Ticks, TICK_REDUNDANCY, [](S& st, Bytes& b) { return st.Blob(b, MAX_TICK_BYTES); });
+}
+template <typename S>
+bool Serialize(S& s, ResendTicksMsg& m) {
+  return s.Uint(m.From) && s.Range(m.Count, std::uint16_t{1}, MAX_RESEND_TICKS);
 }
 template <typename S>
 bool Serialize(S& s, CodeMsg& m) {

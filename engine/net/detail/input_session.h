@@ -27,7 +27,8 @@ class SessionSink {
   virtual ~SessionSink() = default;
   virtual void SendTo(std::int32_t actor, std::uint8_t channel, const Bytes& bytes, bool reliable) = 0;
   // One packet shared by all the given actors.
-  virtual void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes) = 0;
+  virtual void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes,
+                          bool reliable = true) = 0;
 };
 
 class InputSession {
@@ -53,6 +54,8 @@ class InputSession {
   void OnPlayerData(std::int32_t actor, Bytes data);
   void OnChecksum(std::int32_t actor, const ChecksumMsg& message);
   void OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message, std::int64_t nowUs);
+  // A member lost confirmed ticks beyond what the redundancy covered: send them again, reliably.
+  void OnResend(std::int32_t actor, const ResendTicksMsg& message);
 
   // Confirms due ticks and handles time-outs.
   void Advance(std::int64_t nowUs);

@@ -384,6 +384,7 @@ void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8
 
 void Client::Impl::Tick() {
   const std::int64_t now = detail::NowUs();
+  RelayPart.Update(now);
   // Regions that do not answer within two seconds are left out of the choice.
   if (State == ClientState::SelectingRegion && PingStartUs != 0 && now - PingStartUs > 2'000'000) PickBestRegion();
   if (State == ClientState::Disconnecting && now - DisconnectStartUs > 1'000'000) {

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/net/client.h"
 #include "engine/net/detail/enet_support.h"
 
@@ -15,7 +17,11 @@ bool InputRelay::Send(MessageType type, const Bytes& bytes, std::uint8_t channel
 void InputRelay::Reset() {
   running_ = false;
   info_ = SessionInfo{};
-  lastConfirmed_ = NO_TICK;
+  nextExpected_ = 0;
+  awaitingSnapshot_ = false;
+  early_.clear();
+  gapSinceUs_ = 0;
+  lastResendUs_ = 0;
   unconfirmed_.clear();
   syncLocalUs_ = 0;
   syncServerUs_ = 0;
@@ -39,7 +45,7 @@ bool InputRelay::StartSession(const SessionParams& params) {
 
 bool InputRelay::SendInput(std::uint32_t tick, std::span<const std::uint8_t> input, bool repeatable) {
   if (!running_ || input.size() > MAX_INPUT_BYTES) return false;
-  if (lastConfirmed_ != NO_TICK && tick <= lastConfirmed_) return false;
+  if (!awaitingSnapshot_ && tick < nextExpected_) return false;
   if (!unconfirmed_.empty() && tick != unconfirmed_.back().Tick + 1) unconfirmed_.clear();
   unconfirmed_.push_back({tick, repeatable, Bytes(input.begin(), input.end())});
   // Redundancy: every message repeats the unconfirmed ticks before it, up to the bound.
@@ -85,6 +91,49 @@ std::uint32_t InputRelay::EstimatedServerTick() const {
   return static_cast<std::uint32_t>(EstimatedServerTimeUs() * info_.TickRate / 1'000'000);
 }
 
+bool InputRelay::Accept(std::span<const std::uint8_t> packet) {
+  ConfirmedTickMsg m;
+  if (PeekType(packet) != MessageType::ConfirmedTick || !Decode(packet, m)) return false;
+  if (!running_) return true;  // left over from an earlier session
+  if (m.Inputs.size() != info_.PlayerCount) return false;
+  // Repeats of delivered ticks are expected; ticks absurdly far ahead are not kept.
+  if (awaitingSnapshot_ ? early_.size() >= 4096 : m.Tick < nextExpected_ || m.Tick - nextExpected_ > 4096) return true;
+  early_.try_emplace(m.Tick, std::move(m));
+  return true;
+}
+
+void InputRelay::DeliverInOrder() {
+  if (awaitingSnapshot_) return;
+  while (!early_.empty() && early_.begin()->first == nextExpected_ && running_) {
+    ConfirmedTickMsg m = std::move(early_.begin()->second);
+    early_.erase(early_.begin());
+    ++nextExpected_;
+    std::erase_if(unconfirmed_, [&](const TickInput& in) { return in.Tick <= m.Tick; });
+    if (listener_ != nullptr) {
+      ConfirmedTick tick{m.Tick, m.ReceivedMask, m.ActiveMask, std::move(m.Inputs), std::move(m.Commands),
+                         std::move(m.PlayerData)};
+      listener_->OnTickConfirmed(tick);
+    }
+  }
+  // Drop what a delivery made stale (a late joiner's buffer from before its snapshot).
+  early_.erase(early_.begin(), early_.lower_bound(nextExpected_));
+  if (early_.empty()) gapSinceUs_ = 0;
+}
+
+void InputRelay::Update(std::int64_t nowUs) {
+  if (!running_ || awaitingSnapshot_ || early_.empty()) return;
+  if (gapSinceUs_ == 0) {
+    gapSinceUs_ = nowUs;
+    return;
+  }
+  // The next bundles repeat a lost tick within a few tick periods; past that, ask, and again if unanswered.
+  if (nowUs - gapSinceUs_ < 50'000 || nowUs - lastResendUs_ < 250'000) return;
+  lastResendUs_ = nowUs;
+  const std::uint32_t missing = early_.begin()->first - nextExpected_;
+  ResendTicksMsg m{nextExpected_, static_cast<std::uint16_t>(std::clamp<std::uint32_t>(missing, 1, MAX_RESEND_TICKS))};
+  Send(MessageType::ResendTicks, Encode(MessageType::ResendTicks, m), CHANNEL_TICKS, true);
+}
+
 void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed) {
   malformed = true;
   switch (type) {
@@ -94,6 +143,7 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       Reset();
       running_ = true;
       info_ = SessionInfo{m.Slot, m.PlayerCount, m.TickRate, m.ChecksumInterval, m.LateJoin, std::move(m.Config)};
+      awaitingSnapshot_ = m.LateJoin;
       if (!m.LateJoin) {
         // Tick 0 began on the server half a round trip ago.
         syncLocalUs_ = detail::NowUs();
@@ -111,23 +161,17 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       return;
     }
     case MessageType::ConfirmedTick: {
-      ConfirmedTickMsg m;
+      malformed = !Accept(bytes);
+      if (!malformed) DeliverInOrder();
+      return;
+    }
+    case MessageType::TickBundle: {
+      TickBundleMsg m;
       if (!Decode(bytes, m)) return;
+      for (const Bytes& tick : m.Ticks)
+        if (!Accept(tick)) return;
       malformed = false;
-      if (!running_) return;
-      // Reliable and ordered: anything but the next tick is a fault of the server, not of the network.
-      const std::uint32_t expected = lastConfirmed_ == NO_TICK ? m.Tick : lastConfirmed_ + 1;
-      if (m.Tick != expected || m.Inputs.size() != info_.PlayerCount) {
-        malformed = true;
-        return;
-      }
-      lastConfirmed_ = m.Tick;
-      std::erase_if(unconfirmed_, [&](const TickInput& in) { return in.Tick <= m.Tick; });
-      if (listener_ != nullptr) {
-        ConfirmedTick tick{m.Tick, m.ReceivedMask, m.ActiveMask, std::move(m.Inputs), std::move(m.Commands),
-                           std::move(m.PlayerData)};
-        listener_->OnTickConfirmed(tick);
-      }
+      DeliverInOrder();
       return;
     }
     case MessageType::SnapshotRequest: {
@@ -141,9 +185,12 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       SnapshotMsg m;
       if (!Decode(bytes, m)) return;
       malformed = false;
-      if (!running_) return;
-      lastConfirmed_ = m.Tick;  // NO_TICK: the ticks from 0 follow
+      if (!running_ || !awaitingSnapshot_) return;
+      awaitingSnapshot_ = false;
+      nextExpected_ = m.Tick == NO_TICK ? 0 : m.Tick + 1;
+      early_.erase(early_.begin(), early_.lower_bound(nextExpected_));
       if (listener_ != nullptr) listener_->OnSnapshot(m.Tick, m.Data);
+      DeliverInOrder();
       return;
     }
     case MessageType::Desync: {

@@ -190,6 +190,15 @@ void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTic
                nextTick_ - std::max(from, historyStart_));
 }
 
+void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
+  const Slot* slot = FindSlot(actor);
+  if (!running_ || slot == nullptr || !slot->Live) return;
+  const std::uint32_t from = std::max(message.From, historyStart_);
+  const std::uint32_t to = std::min<std::uint32_t>(message.From + message.Count, nextTick_);
+  for (std::uint32_t tick = from; tick < to; ++tick)
+    sink_.SendShared({actor}, CHANNEL_TICKS, *history_[tick - historyStart_], true);
+}
+
 void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs) {
   if (!running_) {
     expected_.erase(actor);
@@ -339,12 +348,21 @@ void InputSession::ConfirmTick(std::int64_t nowUs) {
       slot.PlayerData.pop_front();
     }
   }
-  auto packet = std::make_shared<const Bytes>(Encode(MessageType::ConfirmedTick, confirmed));
-  sink_.SendShared(LiveActors(), CHANNEL_TICKS, *packet);
-  history_.push_back(std::move(packet));
+  history_.push_back(std::make_shared<const Bytes>(Encode(MessageType::ConfirmedTick, confirmed)));
   while (history_.size() > historyLimit_) {
     history_.pop_front();
     ++historyStart_;
+  }
+  // One unreliable packet for every member, repeating the ticks before it.
+  TickBundleMsg bundle;
+  const std::size_t repeat = std::min<std::size_t>(TICK_REDUNDANCY, history_.size());
+  for (std::size_t i = history_.size() - repeat; i < history_.size(); ++i) bundle.Ticks.push_back(*history_[i]);
+  Bytes packet = Encode(MessageType::TickBundle, bundle);
+  if (packet.empty()) {
+    // Ticks too big to repeat (large player data): send the newest alone, reliably.
+    sink_.SendShared(LiveActors(), CHANNEL_TICKS, *history_.back(), true);
+  } else {
+    sink_.SendShared(LiveActors(), CHANNEL_UNRELIABLE, packet, false);
   }
   ++nextTick_;
   metrics_.TicksConfirmed.fetch_add(1, std::memory_order_relaxed);

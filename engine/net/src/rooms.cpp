@@ -23,9 +23,11 @@ class RoomSink final : public detail::SessionSink {
     if (it != room_.Actors.end() && it->second.Conn != nullptr && !it->second.Conn->Failed)
       detail::Send(it->second.Conn->Peer, channel, bytes, reliable);
   }
-  void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes) override {
+  void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes,
+                  bool reliable) override {
     if (actors.empty() || bytes.empty()) return;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
     for (const std::int32_t actor : actors) {
       const auto it = room_.Actors.find(actor);
       if (it != room_.Actors.end() && it->second.Conn != nullptr && !it->second.Conn->Failed)
@@ -530,6 +532,12 @@ void Server::Impl::HandleSessionMessage(Connection& conn, MessageType type, std:
       ChecksumMsg m;
       if (!Decode(bytes, m)) return malformed();
       if (session != nullptr) session->OnChecksum(conn.Actor, m);
+      return;
+    }
+    case MessageType::ResendTicks: {
+      ResendTicksMsg m;
+      if (!Decode(bytes, m)) return malformed();
+      if (session != nullptr) session->OnResend(conn.Actor, m);
       return;
     }
     case MessageType::SnapshotReply: {

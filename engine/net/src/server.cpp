@@ -314,10 +314,17 @@ const ServerMetrics& Server::Metrics() const { return impl_->Metrics; }
 void Server::Shutdown() {
   if (impl_->Host == nullptr) return;
   impl_->CloseAll(DisconnectCause::ServerShutdown);
-  // Give the disconnects a moment to leave, then release the socket.
-  const std::int64_t until = detail::NowUs() + 200'000;
+  // Give the disconnects a moment to be sent and acknowledged, then release the socket.
+  const auto closing = [this] {
+    for (std::size_t i = 0; i < impl_->Host->peerCount; ++i) {
+      const ENetPeerState state = impl_->Host->peers[i].state;
+      if (state != ENET_PEER_STATE_DISCONNECTED && state != ENET_PEER_STATE_ZOMBIE) return true;
+    }
+    return false;
+  };
+  const std::int64_t until = detail::NowUs() + 500'000;
   ENetEvent event;
-  while (detail::NowUs() < until && impl_->Host->connectedPeers > 0)
+  while (detail::NowUs() < until && closing())
     if (enet_host_service(impl_->Host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
       enet_packet_destroy(event.packet);
   Kill();

@@ -70,18 +70,25 @@ class Faults : public LoopbackTest {
  protected:
   void SetUp() override { StartServer({.PeerTimeoutMs = 1500}); }
 
+  // Matchmaking runs on a clean link; `shim` (when given) then turns its faults on for the session.
   void StartMatchThrough(const std::vector<Member*>& members, std::uint16_t port, std::int32_t ttlMs = 0,
-                         std::uint16_t checksumInterval = 0) {
+                         std::uint16_t checksumInterval = 0, FaultShim* shim = nullptr,
+                         const FaultConfig& faults = {}) {
     RoomOptions options = Options(8, true);
     options.PlayerTtlMs = ttlMs;
     ClientSettings settings = Settings(port);
     settings.TimeoutMs = 4000;
     CreateRoom(members[0]->Client, "f", options, settings);
-    for (std::size_t i = 1; i < members.size(); ++i) Join(members[i]->Client, "f", settings);
+    std::vector<TestClient*> joined{&members[0]->Client};
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      Join(members[i]->Client, "f", settings, joined);
+      joined.push_back(&members[i]->Client);
+    }
     ASSERT_TRUE(DriveUntil(members, [&] { return members[0]->Client.Net.CurrentRoom()->PlayerCount() == members.size(); }, 3s));
     SessionParams params;
     params.PlayerCount = static_cast<std::uint8_t>(members.size());
     params.ChecksumInterval = checksumInterval;
+    if (shim != nullptr) shim->SetConfig(faults);
     for (Member* m : members) ASSERT_TRUE(m->Client.Net.Relay().StartSession(params));
     ASSERT_TRUE(DriveUntil(
         members,
@@ -94,13 +101,13 @@ class Faults : public LoopbackTest {
 
 TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere) {
   FaultShim shim;
-  ASSERT_TRUE(shim.Start({.DropPercent = 10, .DelayMs = 100, .JitterMs = 30, .DuplicatePercent = 5,
-                          .ReorderPercent = 5, .Seed = 42},
-                         "127.0.0.1", Port()));
+  ASSERT_TRUE(shim.Start({.Seed = 42}, "127.0.0.1", Port()));
   Member a, b, c;
   for (Member* m : {&a, &b, &c}) m->LeadTicks = 12;  // about the round trip ahead, as a runner would
   std::vector<Member*> all{&a, &b, &c};
-  StartMatchThrough(all, shim.Port(), 0, 30);
+  StartMatchThrough(all, shim.Port(), 0, 30, &shim,
+                    {.DropPercent = 10, .DelayMs = 100, .JitterMs = 30, .DuplicatePercent = 5, .ReorderPercent = 5,
+                     .Seed = 42});
   std::size_t fa = 0, fb = 0, fc = 0;
   ASSERT_TRUE(DriveUntil(
       all,
@@ -110,7 +117,9 @@ TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere)
         c.HashAndCheck(fc);
         return std::all_of(all.begin(), all.end(), [](Member* m) { return m->Client.Log.Ticks.size() >= 240; });
       },
-      10s));
+      10s))
+      << a.Client.Log.Ticks.size() << " " << b.Client.Log.Ticks.size() << " " << c.Client.Log.Ticks.size() << " "
+      << a.Client.Log.Disconnects.size() << b.Client.Log.Disconnects.size() << c.Client.Log.Disconnects.size();
   const std::size_t n = 240;
   for (Member* m : all) {
     const auto& ticks = m->Client.Log.Ticks;

@@ -21,9 +21,11 @@ SessionParams Params(std::uint8_t players, std::uint16_t checksumInterval = 0) {
 class InputRelayTest : public LoopbackTest {
  protected:
   // Puts every member in one room with the relay plugin and starts the session.
-  void StartMatch(const std::vector<Member*>& members, const SessionParams& params, std::int32_t playerTtlMs = 0) {
+  void StartMatch(const std::vector<Member*>& members, const SessionParams& params, std::int32_t playerTtlMs = 0,
+                  std::int32_t emptyRoomTtlMs = 0) {
     RoomOptions options = Options(8, true);
     options.PlayerTtlMs = playerTtlMs;
+    options.EmptyRoomTtlMs = emptyRoomTtlMs;
     CreateRoom(members[0]->Client, "match", options, Settings(Port(), "v1", "user0"));
     for (std::size_t i = 1; i < members.size(); ++i)
       Join(members[i]->Client, "match", Settings(Port(), "v1", "user" + std::to_string(i)));
@@ -220,7 +222,7 @@ TEST_F(InputRelayTest, ARejoinerGetsItsOldSlotBack) {
 TEST_F(InputRelayTest, WithoutAProviderAYoungSessionIsReplayedFromTheStart) {
   Member a, late;
   std::vector<Member*> all{&a};
-  StartMatch(all, Params(2));
+  StartMatch(all, Params(2), 0, 5000);
   ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 10; }, 2s));
   a.Client.Net.Disconnect();  // nobody left to provide a frame
   ASSERT_TRUE(PumpUntil({&a.Client}, [&] { return !a.Client.Log.Disconnects.empty(); }));

@@ -261,7 +261,7 @@ TEST_F(Matchmaking, CreateRefusesTakenNamesUnknownPluginsAndBadTimeToLive) {
 TEST_F(Matchmaking, MaxRoomsIsEnforced) {
   StartServer({.MaxRooms = 1});
   TestClient a, b;
-  CreateRoom(a, "only", Options(), Settings(Port()));
+  CreateRoom(a, "only", Options(1), Settings(Port()));
   ConnectToMaster(b, Settings(Port()));
   ASSERT_TRUE(b.Net.JoinRandomOrCreateRoom(Options(1)));
   ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return !b.Log.RandomFailures.empty(); }));

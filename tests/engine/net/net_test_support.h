@@ -124,10 +124,15 @@ inline void PumpFor(const std::vector<TestClient*>& clients, std::chrono::millis
   PumpUntil(clients, [] { return false; }, duration);
 }
 
-// Connects and waits for the master server.
-inline void ConnectToMaster(TestClient& c, const ClientSettings& settings) {
+inline std::vector<TestClient*> With(TestClient& c, std::vector<TestClient*> others) {
+  others.push_back(&c);
+  return others;
+}
+
+// Connects and waits for the master server, servicing `others` meanwhile.
+inline void ConnectToMaster(TestClient& c, const ClientSettings& settings, const std::vector<TestClient*>& others = {}) {
   ASSERT_TRUE(c.Net.Connect(settings));
-  ASSERT_TRUE(PumpUntil({&c}, [&] { return c.Net.State() == ClientState::ConnectedToMaster; }))
+  ASSERT_TRUE(PumpUntil(With(c, others), [&] { return c.Net.State() == ClientState::ConnectedToMaster; }))
       << "never reached the master server: " << c.Net.LastErrorMessage();
 }
 
@@ -145,15 +150,16 @@ class LoopbackTest : public ::testing::Test {
 
   // Connects a client and puts it in a room it created (or joins the named room).
   void CreateRoom(TestClient& c, const std::string& name, const RoomOptions& options,
-                  const ClientSettings& settings) {
-    ConnectToMaster(c, settings);
+                  const ClientSettings& settings, const std::vector<TestClient*>& others = {}) {
+    ConnectToMaster(c, settings, others);
     ASSERT_TRUE(c.Net.CreateRoom(name, options));
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.Net.InRoom(); }));
+    ASSERT_TRUE(PumpUntil(With(c, others), [&] { return c.Net.InRoom(); }));
   }
-  void Join(TestClient& c, const std::string& name, const ClientSettings& settings) {
-    ConnectToMaster(c, settings);
+  void Join(TestClient& c, const std::string& name, const ClientSettings& settings,
+            const std::vector<TestClient*>& others = {}) {
+    ConnectToMaster(c, settings, others);
     ASSERT_TRUE(c.Net.JoinRoom(name));
-    ASSERT_TRUE(PumpUntil({&c}, [&] { return c.Net.InRoom(); }));
+    ASSERT_TRUE(PumpUntil(With(c, others), [&] { return c.Net.InRoom(); }));
   }
 
   std::unique_ptr<EmbeddedServer> server;
