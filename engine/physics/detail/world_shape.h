@@ -23,7 +23,11 @@ struct WorldShape {
   FixedVec2 Normals[MAX_FACES] = {};  // unit, outward
   uint8_t FaceFrom[MAX_FACES] = {};   // vertex index where the face starts
   uint8_t FaceTo[MAX_FACES] = {};     // vertex index where it ends (equal to FaceFrom for a cap)
-  Fixed Radius;                       // circles only
+  // The face's plane, normal . x = offset (32 fraction bits): the largest normal . vertex, so that the
+  // plane never cuts the shape even where rounded normals are not exactly perpendicular to the edges
+  // (the two sides of a segment then bound a strip that always contains it).
+  int64_t Offsets[MAX_FACES] = {};
+  Fixed Radius;  // circles only
   Aabb2D Bounds;
 
   bool IsRound() const { return Radius.Raw > 0; }

@@ -57,6 +57,8 @@ class Physics2DSystem : public PhysicsStep2DSystem {
   QueryBatch2D& Batch(SimFrame& frame);
   // The collision scene with the entity colliders as they are now.
   const CollisionWorld2D& World(SimFrame& frame);
+  // Debug drawing; does nothing unless a viewer listens.
+  DebugDraw2D& Debug() { return world.Debug; }
 
  private:
   void SyncWorld(SimFrame& frame);
@@ -73,6 +75,7 @@ struct Physics2D {
   static const CollisionWorld2D& World(SimFrame& frame);
   // The hits of a broad-phase query registered in this tick; stops the tick on a stale index.
   static std::span<const Hit2D> Hits(SimFrame& frame, int32_t queryIndex);
+  static DebugDraw2D& Debug(SimFrame& frame);
 };
 
 }  // namespace lattice

@@ -77,23 +77,21 @@ bool CastHulls(const WorldShape& query, FixedVec2 translation, const WorldShape&
   };
   for (int f = 0; f < other.FaceCount; ++f) {
     const FixedVec2 normal = other.Normals[f];
-    const FixedVec2 origin = other.Vertices[other.FaceFrom[f]];
-    Int128 smallest = DotQ32(query.Vertices[0] - origin, normal);
+    Int128 smallest = DotQ32(query.Vertices[0], normal);
     for (int i = 1; i < query.VertexCount; ++i) {
-      const Int128 s = DotQ32(query.Vertices[i] - origin, normal);
+      const Int128 s = DotQ32(query.Vertices[i], normal);
       if (s < smallest) smallest = s;
     }
-    if (!plane(-smallest, DotQ32(normal, translation), f, true)) return false;
+    if (!plane(other.Offsets[f] - smallest, DotQ32(normal, translation), f, true)) return false;
   }
   for (int f = 0; f < query.FaceCount; ++f) {
     const FixedVec2 normal = query.Normals[f];
-    const FixedVec2 origin = query.Vertices[query.FaceFrom[f]];
-    Int128 smallest = DotQ32(other.Vertices[0] - origin, normal);
+    Int128 smallest = DotQ32(other.Vertices[0], normal);
     for (int i = 1; i < other.VertexCount; ++i) {
-      const Int128 s = DotQ32(other.Vertices[i] - origin, normal);
+      const Int128 s = DotQ32(other.Vertices[i], normal);
       if (s < smallest) smallest = s;
     }
-    if (!plane(-smallest, -DotQ32(normal, translation), f, false)) return false;
+    if (!plane(query.Offsets[f] - smallest, -DotQ32(normal, translation), f, false)) return false;
   }
   if (lower.Set && upper.Set && upper.Time < lower.Time) return false;  // the line misses
   if (upper.Set && upper.Time.IsNegative()) return false;               // behind the start
@@ -138,7 +136,7 @@ bool CastCircleAgainstHull(FixedVec2 center, Fixed radius, FixedVec2 translation
     const FixedVec2 b = hull.Vertices[hull.FaceTo[f]];
     const Int128 den = DotQ32(normal, translation);
     if (den >= 0) continue;
-    const Int128 gap = DotQ32(center - a, normal) - radiusQ32;
+    const Int128 gap = DotQ32(center, normal) - hull.Offsets[f] - radiusQ32;
     if (gap < 0) continue;  // already past this face's plane: it is not where the circle enters
     const Fraction t{gap, -den};
     if (t.IsAboveOne()) continue;

@@ -9,9 +9,10 @@ namespace {
 // only touch) still count as touching: 4 raw units, above the rounding of unit normals.
 constexpr Int128 CONTACT_SLOP_Q32 = Int128{4} << Fixed::FRACTIONAL_BITS;
 
-// `point` moved along the unit normal onto the reference face line.
-FixedVec2 OntoFace(FixedVec2 point, FixedVec2 origin, FixedVec2 normal) {
-  const Fixed separation = FixedFromQ32(DotQ32(point - origin, normal));
+// `point` moved along the unit normal onto the plane of face `face`.
+FixedVec2 OntoFace(FixedVec2 point, const WorldShape& owner, int face) {
+  const FixedVec2 normal = owner.Normals[face];
+  const Fixed separation = FixedFromQ32(DotQ32(point, normal) - owner.Offsets[face]);
   return point - normal * separation;
 }
 
@@ -30,18 +31,17 @@ FixedVec2 Midpoint(FixedVec2 a, FixedVec2 b) {
 FixedVec2 DeepestPoint(const WorldShape& reference, int face, const WorldShape& incident,
                        bool referenceIsOther) {
   const FixedVec2 normal = reference.Normals[face];
-  const FixedVec2 origin = reference.Vertices[reference.FaceFrom[face]];
   int deepest = 0;
-  Int128 deepestSeparation = DotQ32(incident.Vertices[0] - origin, normal);
+  Int128 deepestSeparation = DotQ32(incident.Vertices[0], normal);
   for (int i = 1; i < incident.VertexCount; ++i) {
-    const Int128 separation = DotQ32(incident.Vertices[i] - origin, normal);
+    const Int128 separation = DotQ32(incident.Vertices[i], normal);
     if (separation < deepestSeparation) {
       deepestSeparation = separation;
       deepest = i;
     }
   }
   const FixedVec2 point = incident.Vertices[deepest];
-  return referenceIsOther ? OntoFace(point, origin, normal) : point;
+  return referenceIsOther ? OntoFace(point, reference, face) : point;
 }
 
 // Keeps the part of [lo, hi] where a + b * lambda <= 0. False when nothing is left.
@@ -94,15 +94,15 @@ FixedVec2 HullContactPoint(const WorldShape& reference, int face, const WorldSha
   // as the closest end).
   FixedVec2 a = PointAt(p0, p1, lo);
   FixedVec2 b = PointAt(p0, p1, hi);
-  const Int128 ga = DotQ32(a - r1, normal);
-  const Int128 gb = DotQ32(b - r1, normal);
+  const Int128 ga = DotQ32(a, normal) - reference.Offsets[face];
+  const Int128 gb = DotQ32(b, normal) - reference.Offsets[face];
   const Int128 closest = ga < gb ? ga : gb;
   const Int128 threshold = (closest > 0 ? closest : Int128{0}) + CONTACT_SLOP_Q32;
   if (ga > threshold) a = b;
   if (gb > threshold) b = a;
   if (referenceIsOther) {
-    a = OntoFace(a, r1, normal);
-    b = OntoFace(b, r1, normal);
+    a = OntoFace(a, reference, face);
+    b = OntoFace(b, reference, face);
   }
   return Midpoint(a, b);
 }

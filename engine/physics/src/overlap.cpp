@@ -9,13 +9,12 @@ namespace {
 // Smallest separation of `vertices` from face `face` of `owner`, 32 fractional bits. Negative is depth.
 Int128 FaceSeparation(const WorldShape& owner, int face, const WorldShape& vertices) {
   const FixedVec2 normal = owner.Normals[face];
-  const FixedVec2 origin = owner.Vertices[owner.FaceFrom[face]];
-  Int128 smallest = DotQ32(vertices.Vertices[0] - origin, normal);
+  Int128 smallest = DotQ32(vertices.Vertices[0], normal);
   for (int i = 1; i < vertices.VertexCount; ++i) {
-    const Int128 separation = DotQ32(vertices.Vertices[i] - origin, normal);
-    if (separation < smallest) smallest = separation;
+    const Int128 d = DotQ32(vertices.Vertices[i], normal);
+    if (d < smallest) smallest = d;
   }
-  return smallest;
+  return smallest - owner.Offsets[face];
 }
 
 bool PointsOverlap(FixedVec2 queryCenter, Fixed queryRadius, FixedVec2 otherCenter, Fixed otherRadius,
@@ -74,7 +73,7 @@ bool HullCircleOverlap(const WorldShape& hull, FixedVec2 center, Fixed radius, b
   Int128 maxSeparation = 0;
   int maxFace = -1;
   for (int f = 0; f < hull.FaceCount; ++f) {
-    const Int128 separation = DotQ32(center - hull.Vertices[hull.FaceFrom[f]], hull.Normals[f]);
+    const Int128 separation = DotQ32(center, hull.Normals[f]) - hull.Offsets[f];
     if (separation > radiusQ32) return false;
     if (maxFace < 0 || separation > maxSeparation) {
       maxSeparation = separation;
@@ -108,7 +107,7 @@ bool HullCircleOverlap(const WorldShape& hull, FixedVec2 center, Fixed radius, b
     } else if (along >= length2) {
       candidate = b;
     } else {
-      if (DotQ32(center - a, hull.Normals[f]) < 0) continue;  // the far side of a segment
+      if (DotQ32(center, hull.Normals[f]) < hull.Offsets[f]) continue;  // the far side of a segment
       const Fraction lambda{along, length2};
       candidate = {Fixed::FromRaw(a.X.Raw + lambda.ScaleFloor(edge.X.Raw)),
                    Fixed::FromRaw(a.Y.Raw + lambda.ScaleFloor(edge.Y.Raw))};
@@ -128,8 +127,7 @@ bool HullCircleOverlap(const WorldShape& hull, FixedVec2 center, Fixed radius, b
   if (interior) {
     const FixedVec2 normal = hull.Normals[bestFace];
     contact->Normal = normal;
-    contact->Penetration =
-        FixedFromQ32(radiusQ32 - DotQ32(center - hull.Vertices[hull.FaceFrom[bestFace]], normal));
+    contact->Penetration = FixedFromQ32(radiusQ32 - (DotQ32(center, normal) - hull.Offsets[bestFace]));
   } else {
     const FixedVec2 delta = center - closest;
     contact->Normal = delta == FixedVec2{} ? hull.Normals[maxFace] : FPMath::Normalize(delta);

@@ -1,6 +1,7 @@
 #include "engine/physics/detail/world_shape.h"
 
 #include "engine/fixed/fixed_math.h"
+#include "engine/physics/detail/exact.h"
 
 namespace lattice::detail {
 namespace {
@@ -15,6 +16,17 @@ FixedVec2 Turn(FixedVec2 v, Fixed sine, Fixed cosine) {
 FixedVec2 EdgeNormal(FixedVec2 a, FixedVec2 b) {
   const FixedVec2 edge = b - a;
   return FPMath::Normalize({edge.Y, -edge.X});
+}
+
+void ComputeOffsets(WorldShape& shape) {
+  for (int f = 0; f < shape.FaceCount; ++f) {
+    Int128 support = DotQ32(shape.Normals[f], shape.Vertices[0]);
+    for (int i = 1; i < shape.VertexCount; ++i) {
+      const Int128 d = DotQ32(shape.Normals[f], shape.Vertices[i]);
+      if (d > support) support = d;
+    }
+    shape.Offsets[f] = static_cast<int64_t>(support);
+  }
 }
 
 void ComputeBounds(WorldShape& shape) {
@@ -103,6 +115,7 @@ WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotati
       world.Vertices[0] = position;
       break;
   }
+  ComputeOffsets(world);
   ComputeBounds(world);
   return world;
 }
@@ -119,6 +132,9 @@ WorldShape Translated(const WorldShape& shape, FixedVec2 translation) {
   WorldShape moved = shape;
   for (int i = 0; i < moved.VertexCount; ++i)
     moved.Vertices[i] += translation;
+  for (int f = 0; f < moved.FaceCount; ++f) {
+    moved.Offsets[f] += static_cast<int64_t>(DotQ32(moved.Normals[f], translation));
+  }
   moved.Bounds = {shape.Bounds.Min + translation, shape.Bounds.Max + translation};
   return moved;
 }

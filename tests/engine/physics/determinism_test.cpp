@@ -93,7 +93,7 @@ TEST(PhysicsDeterminism, MixedRunMatchesItsPinnedHash) {
   const uint64_t first = RunMixedScene(2024);
   EXPECT_EQ(first, RunMixedScene(2024)) << "two runs of the same inputs differ";
   EXPECT_NE(first, RunMixedScene(2025)) << "the hash should depend on the scene";
-  EXPECT_EQ(first, 0xac84b78f7c954f2ULL)
+  EXPECT_EQ(first, 0x176af586264c3a1fULL)
       << "pinned hash changed: physics results differ from the recorded run";
 }
 

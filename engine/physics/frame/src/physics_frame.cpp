@@ -93,6 +93,8 @@ QueryBatch2D& Physics2D::Batch(SimFrame& frame) { return SystemOf(frame).Batch(f
 
 const CollisionWorld2D& Physics2D::World(SimFrame& frame) { return SystemOf(frame).World(frame); }
 
+DebugDraw2D& Physics2D::Debug(SimFrame& frame) { return SystemOf(frame).Debug(); }
+
 std::span<const Hit2D> Physics2D::Hits(SimFrame& frame, int32_t queryIndex) {
   const QueryHits2D result = SystemOf(frame).Batch(frame).Hits(queryIndex, frame.Number());
   if (result.Status == QueryStatus::StaleIndex) {
