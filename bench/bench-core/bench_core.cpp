@@ -158,11 +158,17 @@ struct FrameSetup {
   lattice::EventBuffer events;
   lattice::TickInput input;
 
-  FrameSetup() {
+  explicit FrameSetup(bool withCharacters = true) {
     sim->CreateFirstFrame(frame, events);
+    if (!withCharacters) return;
     lattice::TickScope scope;
     lattice::SimFrame view(frame.Data(), *sim, scope);
     game::testing::AddCharacters(view);
+    const auto running = game::EncodeWireInput(game::WireInput{135, false, false, false});
+    for (auto& slot : input.Slots) {
+      slot.Input = running;
+      slot.Connected = true;
+    }
   }
 };
 
@@ -211,12 +217,20 @@ void BM_FrameChecksum(benchmark::State& state) {
   state.counters["frame_bytes"] = static_cast<double>(setup.frame.Size());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(setup.frame.Size()));
 }
+// The 32 systems over the map's 300 entities, with no character in play.
 void BM_EmptyTick(benchmark::State& state) {
-  FrameSetup setup;
+  FrameSetup setup(false);
   for (auto _ : state) {
     setup.sim->Tick(setup.frame, setup.input, true, setup.events);
   }
   state.counters["systems"] = static_cast<double>(setup.sim->Schedule().Count());
+}
+// A full tick of 20 characters running on a floor among the map's 300 entities.
+void BM_TickTwentyCharacters(benchmark::State& state) {
+  FrameSetup setup;
+  for (auto _ : state) {
+    setup.sim->Tick(setup.frame, setup.input, true, setup.events);
+  }
 }
 
 }  // namespace
@@ -240,4 +254,5 @@ BENCHMARK(BM_FrameRestore);
 BENCHMARK(BM_PlainMemcpy);
 BENCHMARK(BM_FrameChecksum);
 BENCHMARK(BM_EmptyTick);
+BENCHMARK(BM_TickTwentyCharacters);
 BENCHMARK_MAIN();
