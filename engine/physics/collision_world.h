@@ -15,6 +15,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/debug_draw.h"
+#include "engine/physics/detail/sweep_bounds.h"
 #include "engine/physics/detail/world_shape.h"
 #include "engine/physics/hit.h"
 #include "engine/physics/static_broad_phase.h"
@@ -74,7 +75,7 @@ class CollisionWorld2D {
   };
 
   template <typename Visit>
-  void ForEachCandidate(const Aabb2D& start, FixedVec2 sweep, uint32_t layerMask, uint32_t options,
+  void ForEachCandidate(const detail::SweepBounds& bounds, uint32_t layerMask, uint32_t options,
                         Visit&& visit) const;
   QueryCount Cast(const detail::WorldShape& query, FixedVec2 translation, uint32_t layerMask,
                   uint32_t options, std::span<Hit2D> hits) const;

@@ -2,6 +2,7 @@
 
 #include "engine/fixed/fixed_math.h"
 #include "engine/physics/detail/narrow_phase.h"
+#include "engine/physics/detail/sweep_bounds.h"
 
 namespace lattice {
 namespace {
@@ -37,31 +38,11 @@ void Insert(std::span<Hit2D> hits, QueryCount& count, const Hit2D& hit, Less les
   hits[n] = hit;
 }
 
-// Whether a box at `start` moved by t * sweep, t in [0, 1], touches `box`. Exact and conservative for
-// anything inside the moving box.
-bool SweptTouches(const Aabb2D& start, FixedVec2 sweep, const Aabb2D& box) {
-  Fraction lo{0, 1};
-  Fraction hi{1, 1};
-  auto axis = [&](int64_t startMin, int64_t startMax, int64_t move, int64_t boxMin, int64_t boxMax) {
-    if (move == 0) return startMin <= boxMax && boxMin <= startMax;
-    const Fraction a = Fraction::Of(boxMin - startMax, move);
-    const Fraction b = Fraction::Of(boxMax - startMin, move);
-    const Fraction& enter = move > 0 ? a : b;
-    const Fraction& exit = move > 0 ? b : a;
-    if (lo < enter) lo = enter;
-    if (exit < hi) hi = exit;
-    return !(hi < lo);
-  };
-  return axis(start.Min.X.Raw, start.Max.X.Raw, sweep.X.Raw, box.Min.X.Raw, box.Max.X.Raw) &&
-         axis(start.Min.Y.Raw, start.Max.Y.Raw, sweep.Y.Raw, box.Min.Y.Raw, box.Max.Y.Raw);
-}
-
 bool LayerSelected(int32_t layer, uint32_t layerMask) {
   return layer >= 0 && layer < MAX_COLLISION_LAYERS && ((layerMask >> layer) & 1u) != 0;
 }
 
-void FillCast(Hit2D& hit, const detail::CastContact& contact, FixedVec2 translation) {
-  const Fixed length = FPMath::Magnitude(translation);
+void FillCast(Hit2D& hit, const detail::CastContact& contact, Fixed length) {
   hit.CastDistance = Fixed::FromRaw(contact.Time.ScaleFloor(length.Raw));
   hit.CastFraction = Fixed::FromRaw(contact.Time.ScaleFloor(Fixed::ONE_RAW));
   hit.Point = contact.Point;
@@ -105,12 +86,9 @@ void CollisionWorld2D::MoveEntity(int32_t index, const Transform2D& transform) {
 }
 
 template <typename Visit>
-void CollisionWorld2D::ForEachCandidate(const Aabb2D& start, FixedVec2 sweep, uint32_t layerMask,
+void CollisionWorld2D::ForEachCandidate(const detail::SweepBounds& bounds, uint32_t layerMask,
                                         uint32_t options, Visit&& visit) const {
-  const bool still = sweep == FixedVec2{};
-  auto touches = [&](const Aabb2D& box) {
-    return still ? start.Overlaps(box) : SweptTouches(start, sweep, box);
-  };
+  auto touches = [&](const Aabb2D& box) { return bounds.Touches(box); };
   const bool triggers = (options & QueryOptions::HIT_TRIGGERS) != 0;
   if (staticColliders != nullptr && (options & QueryOptions::HIT_STATICS) != 0) {
     staticColliders->Visit(touches, [&](int32_t index) {
@@ -142,7 +120,8 @@ QueryCount CollisionWorld2D::Overlap(const Shape2D& shape, const Transform2D& po
   if (ValidateShape(shape) != ShapeError::None) return count;
   const detail::WorldShape query = detail::MakeWorldShape(shape, pose.Position, pose.Rotation);
   const bool detailed = (options & QueryOptions::COMPUTE_DETAILED_INFO) != 0;
-  ForEachCandidate(query.Bounds, {}, layerMask, options, [&](const detail::WorldShape& other, Hit2D hit) {
+  const detail::SweepBounds bounds(query.Bounds, {});
+  ForEachCandidate(bounds, layerMask, options, [&](const detail::WorldShape& other, Hit2D hit) {
     detail::OverlapContact contact;
     if (!detail::Overlap(query, other, detailed, &contact)) return;
     if (detailed) {
@@ -162,30 +141,36 @@ QueryCount CollisionWorld2D::Overlap(const Shape2D& shape, const Transform2D& po
 QueryCount CollisionWorld2D::Cast(const detail::WorldShape& query, FixedVec2 translation, uint32_t layerMask,
                                   uint32_t options, std::span<Hit2D> hits) const {
   QueryCount count;
-  ForEachCandidate(query.Bounds, translation, layerMask, options,
-                   [&](const detail::WorldShape& other, Hit2D hit) {
-                     detail::CastContact contact;
-                     if (!detail::Cast(query, translation, other, &contact)) return;
-                     FillCast(hit, contact, translation);
-                     Insert(hits, count, hit, CastOrderLess);
-                   });
+  if (translation == FixedVec2{}) return count;
+  const Fixed length = FPMath::Magnitude(translation);
+  const detail::SweepBounds bounds(query.Bounds, translation);
+  ForEachCandidate(bounds, layerMask, options, [&](const detail::WorldShape& other, Hit2D hit) {
+    detail::CastContact contact;
+    if (!detail::Cast(query, translation, other, &contact)) return;
+    FillCast(hit, contact, length);
+    Insert(hits, count, hit, CastOrderLess);
+  });
   return count;
 }
 
 bool CollisionWorld2D::CastFirst(const detail::WorldShape& query, FixedVec2 translation, uint32_t layerMask,
                                  uint32_t options, Hit2D* hit) const {
+  if (translation == FixedVec2{}) return false;
+  const Fixed length = FPMath::Magnitude(translation);
+  detail::SweepBounds bounds(query.Bounds, translation);
   bool found = false;
   Hit2D best;
-  ForEachCandidate(query.Bounds, translation, layerMask, options,
-                   [&](const detail::WorldShape& other, Hit2D candidate) {
-                     detail::CastContact contact;
-                     if (!detail::Cast(query, translation, other, &contact)) return;
-                     FillCast(candidate, contact, translation);
-                     if (!found || CastOrderLess(candidate, best)) {
-                       best = candidate;
-                       found = true;
-                     }
-                   });
+  ForEachCandidate(bounds, layerMask, options, [&](const detail::WorldShape& other, Hit2D candidate) {
+    detail::CastContact contact;
+    if (!detail::Cast(query, translation, other, &contact)) return;
+    FillCast(candidate, contact, length);
+    if (!found || CastOrderLess(candidate, best)) {
+      best = candidate;
+      found = true;
+      // Nothing beyond the best distance (plus the raw unit that rounds to it) can win any more.
+      if (best.CastDistance.Raw + 1 < length.Raw) bounds.Limit(best.CastDistance.Raw + 1, length.Raw);
+    }
+  });
   if (found && hit != nullptr) *hit = best;
   return found;
 }
