@@ -1,0 +1,123 @@
+// relay-server: matchmaking rooms and the per-room input relay on one UDP port, with a Prometheus
+// /metrics endpoint. SIGTERM stops new rooms, lets running matches end (within --drain-seconds) and
+// exits 0; a second SIGTERM or SIGINT exits at once.
+#include <CLI/CLI.hpp>
+#include <httplib.h>
+#include <spdlog/spdlog.h>
+
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include "engine/net/protocol.h"
+#include "engine/net/server.h"
+#include "server/logging.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopSignals = 0;
+
+void OnStopSignal(int /*signal*/) { stopSignals = stopSignals + 1; }
+
+std::vector<std::string> SplitRegions(const std::string& text) {
+  std::vector<std::string> regions;
+  std::stringstream stream(text);
+  std::string region;
+  while (std::getline(stream, region, ','))
+    if (!region.empty()) regions.push_back(region);
+  return regions;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Relay server: matchmaking rooms and the per-room input relay"};
+  app.set_version_flag("--version", std::string("relay-server ") + LATTICE_VERSION);
+  std::uint16_t port = 7350;
+  std::string regions = "eu";
+  std::string appId;
+  std::size_t maxRooms = 200;
+  std::uint16_t metricsPort = 0;
+  std::string metricsHost = "127.0.0.1";
+  std::string logFormat = "text";
+  std::int64_t drainSeconds = 300;
+  app.add_option("--port", port, "UDP port for clients")->capture_default_str();
+  app.add_option("--regions", regions, "Comma-separated regions this server serves")->capture_default_str();
+  app.add_option("--app-id", appId, "Only accept clients of this application id (default: any)");
+  app.add_option("--max-rooms", maxRooms, "Most rooms held at once")->check(CLI::Range(1, 4000))->capture_default_str();
+  app.add_option("--metrics-port", metricsPort, "TCP port of the Prometheus /metrics endpoint (0: off)")
+      ->capture_default_str();
+  app.add_option("--metrics-host", metricsHost, "Address the /metrics endpoint binds to")->capture_default_str();
+  app.add_option("--log-format", logFormat, "Log lines as text or json")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  app.add_option("--drain-seconds", drainSeconds, "How long running matches may go on after SIGTERM")
+      ->check(CLI::Range(0, 3600))
+      ->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  relay::server::ConfigureLogging(logFormat);
+  relay::ServerConfig config;
+  config.Port = port;
+  config.Regions = SplitRegions(regions);
+  config.AppId = appId;
+  config.MaxRooms = maxRooms;
+  config.MaxConnections = std::min<std::size_t>(4095, maxRooms * relay::MAX_ROOM_PLAYERS + 64);
+  for (const std::string& region : config.Regions)
+    if (region.size() > relay::MAX_REGION_BYTES || !relay::IsCleanUtf8(region)) {
+      spdlog::error("invalid region '{}': at most {} bytes of text", region, relay::MAX_REGION_BYTES);
+      return 2;
+    }
+  if (config.Regions.empty() || config.Regions.size() > relay::MAX_REGIONS) {
+    spdlog::error("--regions needs 1 to {} regions", relay::MAX_REGIONS);
+    return 2;
+  }
+
+  relay::Server server(config);
+  std::string error;
+  if (!server.Start(&error)) {
+    spdlog::error("cannot start: {}", error);
+    return 1;
+  }
+
+  httplib::Server metrics;
+  std::thread metricsThread;
+  if (metricsPort != 0) {
+    metrics.Get("/metrics", [&server](const httplib::Request&, httplib::Response& response) {
+      response.set_content(server.Metrics().RenderPrometheus(), "text/plain; version=0.0.4");
+    });
+    if (!metrics.bind_to_port(metricsHost, metricsPort)) {
+      spdlog::error("cannot bind the metrics endpoint to {}:{}", metricsHost, metricsPort);
+      return 1;
+    }
+    metricsThread = std::thread([&metrics] { metrics.listen_after_bind(); });
+    spdlog::info("metrics on http://{}:{}/metrics", metricsHost, metricsPort);
+  }
+
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+
+  while (true) {
+    const int signals = stopSignals;
+    if (signals >= 2) {
+      spdlog::info("second stop signal: exiting now");
+      break;
+    }
+    if (signals == 1 && !server.Draining()) {
+      spdlog::info("SIGTERM: no new rooms; waiting for running matches (at most {} s)", drainSeconds);
+      server.BeginDrain(drainSeconds * 1000);
+    }
+    if (server.Drained()) break;
+    server.Service(5);
+  }
+  server.Shutdown();
+  if (metricsThread.joinable()) {
+    metrics.stop();
+    metricsThread.join();
+  }
+  spdlog::info("relay server stopped");
+  return 0;
+}
