@@ -1,0 +1,185 @@
+// The smallest scenes that show the controller's behaviour: static colliders built in code, characters
+// placed by hand, the map running, and a spy that hears the controller's signals.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/fixed/fixed_parse.h"
+#include "engine/physics/frame/physics_frame.h"
+#include "simulation/game.h"
+#include "simulation/model/model.h"
+#include "simulation/movement/movement_system.h"
+#include "simulation/movement/simple_2d_kcc.h"
+
+namespace game::testing {
+
+using lattice::EntityHandle;
+using lattice::Fixed;
+using lattice::FixedVec2;
+
+inline Fixed F(const char* text) { return lattice::ParseFixed(text).Value; }
+inline FixedVec2 V(const char* x, const char* y) { return {F(x), F(y)}; }
+
+// Hears the controller's signals; appended after the 32 systems.
+class SignalSpy : public lattice::SystemSignalsOnly,
+                  public ISignalKCCCallbacks,
+                  public ISignalOnKCCTunnelingCorrection {
+ public:
+  std::string_view Name() const override { return "SignalSpy"; }
+  void KCCCallbacks(lattice::SimFrame&, EntityHandle character, const lattice::Hit2D& hit, bool isLinecast) override {
+    contacts.push_back({character, hit, isLinecast});
+  }
+  void OnKCCTunnelingCorrection(lattice::SimFrame&, EntityHandle character) override { corrections.push_back(character); }
+
+  struct Contact {
+    EntityHandle Character;
+    lattice::Hit2D Hit;
+    bool IsLinecast;
+  };
+  std::vector<Contact> contacts;
+  std::vector<EntityHandle> corrections;
+};
+
+class SpyGame : public PlatformerGame {
+ public:
+  void CreateSystems(lattice::SystemSchedule& schedule) const override {
+    PlatformerGame::CreateSystems(schedule);
+    schedule.Add<SignalSpy>();
+    schedule.RegisterSignal<ISignalKCCCallbacks>();
+    schedule.RegisterSignal<ISignalOnKCCTunnelingCorrection>();
+  }
+};
+
+class ControllerScene {
+ public:
+  static constexpr const char* CONFIG = "configs/kcc/scene";
+  static constexpr const char* BEHAVIOUR = "kcc/simple-2d";
+  static constexpr const char* MAP = "maps/scene";
+
+  CustomKCCConfig Config;  // edit before Build()
+  std::vector<lattice::StaticCollider2D> Statics;
+
+  // A box of the given half extents centred at `centre`, optionally rotated.
+  void AddBox(FixedVec2 centre, FixedVec2 halfExtents, Fixed rotation = {}) {
+    lattice::StaticCollider2D collider;
+    collider.Shape = lattice::Shape2D::Box(halfExtents);
+    collider.Transform = {centre, rotation};
+    Statics.push_back(collider);
+  }
+  // A convex polygon with world-space points.
+  void AddPolygon(std::vector<FixedVec2> points) {
+    lattice::StaticCollider2D collider;
+    collider.Shape = lattice::Shape2D::Polygon(points);
+    Statics.push_back(collider);
+  }
+  // The floor: its top at y = 0 from x = -50 to 50.
+  void AddFloor() { AddBox(V("0", "-1"), V("50", "1")); }
+
+  void Build() {
+    auto assets = std::make_shared<lattice::AssetDatabase>();
+    auto statics = std::make_unique<lattice::StaticColliderSet>();
+    const lattice::StaticBuildResult built = statics->Build(Statics);
+    if (!built.Ok()) throw std::runtime_error("invalid static collider " + std::to_string(built.InvalidIndex));
+    assets->Add("maps/scene/statics", std::move(statics));
+    assets->Add(CONFIG, std::make_unique<CustomKCCConfig>(Config));
+    assets->Add(BEHAVIOUR, std::make_unique<Simple2DKCC>());
+    auto map = std::make_unique<lattice::MapAsset>();
+    map->StaticColliders = lattice::AssetRef::FromPath("maps/scene/statics");
+    assets->Add(MAP, std::move(map));
+    RuntimeConfig config;
+    config.Map = lattice::AssetRef::FromPath(MAP);
+    std::string problem;
+    sim = lattice::Simulation::Create(game, assets, RuntimeConfig::ToByteArray(config), lattice::SimulationSettings{20},
+                                      &problem);
+    if (!sim) throw std::runtime_error(problem);
+    frame = sim->NewFrame();
+    if (!sim->CreateFirstFrame(frame, events).Ok) throw std::runtime_error("first frame");
+    View().Globals<Globals>().InputEnabled = true;
+  }
+
+  EntityHandle AddCharacter(int slot, FixedVec2 position) {
+    lattice::SimFrame f = View();
+    CustomKCC kcc;
+    kcc.Config = lattice::AssetRef::FromPath(CONFIG);
+    kcc.Behavior = lattice::AssetRef::FromPath(BEHAVIOUR);
+    lattice::Collider2D collider;
+    collider.Shape = lattice::Shape2D::Box(Config.ShapeExtents);
+    collider.Offset = Config.Offset;
+    Agent agent;
+    agent.SetIsAlive(true);
+    agent.PlayerRef = lattice::PlayerSlot{slot};
+    const EntityHandle e = f.Create();
+    f.Add(e, lattice::Transform2D{position, {}});
+    f.Add(e, collider);
+    f.Add(e, agent);
+    f.Add(e, Bot{});
+    f.Add(e, kcc);
+    f.Add(e, PlayerLink{lattice::PlayerSlot{slot}});
+    return e;
+  }
+
+  // Sets a slot's input for the coming ticks.
+  void Hold(int slot, WireInput input) { inputs[static_cast<size_t>(slot)] = input; }
+
+  // Runs ticks; returns false and keeps the error when a tick stops.
+  bool Tick(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      std::array<std::array<uint8_t, 2>, 20> wire;
+      lattice::TickInput input;
+      for (int slot = 0; slot < 20; ++slot) {
+        wire[static_cast<size_t>(slot)] = EncodeWireInput(inputs[static_cast<size_t>(slot)]);
+        input.Slots[slot].Input = wire[static_cast<size_t>(slot)];
+        input.Slots[slot].Connected = true;
+      }
+      const lattice::TickResult result = sim->Tick(frame, input, true, events);
+      if (!result.Ok) {
+        error = result.Error;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  lattice::SimFrame View() { return lattice::SimFrame(frame.Data(), *sim, scope); }
+  CustomKCC& Kcc(EntityHandle e) { return View().Get<CustomKCC>(e); }
+  FixedVec2& Position(EntityHandle e) { return View().Get<lattice::Transform2D>(e).Position; }
+  SignalSpy& Spy() { return static_cast<SignalSpy&>(sim->Schedule().At(sim->Schedule().Count() - 1)); }
+
+  // The events of the last tick of one kind.
+  template <typename T>
+  std::vector<T> Events() const {
+    std::vector<T> found;
+    for (const auto& raised : events.Events()) {
+      if (raised.Id == T::EVENT_ID) found.push_back(lattice::EventBuffer::As<T>(events, raised));
+    }
+    return found;
+  }
+
+  // The kinds of the last tick's events, in the order raised.
+  std::vector<lattice::EventId> EventOrder() const {
+    std::vector<lattice::EventId> ids;
+    for (const auto& raised : events.Events()) ids.push_back(raised.Id);
+    return ids;
+  }
+
+  std::string error;
+
+ private:
+  SpyGame game;
+  std::unique_ptr<lattice::Simulation> sim;
+  lattice::FrameBuffer frame;
+  lattice::EventBuffer events;
+  lattice::TickScope scope;
+  std::array<WireInput, 20> inputs{};
+};
+
+inline constexpr WireInput RIGHT{135, false, false, false};
+inline constexpr WireInput LEFT{46, false, false, false};
+inline constexpr WireInput IDLE{0, false, false, false};
+inline WireInput WithJump(WireInput input) {
+  input.Jump = true;
+  return input;
+}
+
+}  // namespace game::testing
