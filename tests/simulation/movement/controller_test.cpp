@@ -226,8 +226,9 @@ TEST_F(Controller, FacingFollowsInputVelocityAndTheJumpButton) {
   scene.Hold(0, WithJump(LEFT));
   ASSERT_TRUE(scene.Tick());
   EXPECT_EQ(facing(), true) << "jump held: the velocity decides, not the input";
-  // The per-tick events come in their order: grounded, speed, ledge, edge, then the facing.
-  EXPECT_EQ(scene.EventOrder(), (std::vector<lattice::EventId>{10, 9, 11, 12, 14}));
+  // The tick's events in their order: the jump (pressed on the ground), grounded, speed, ledge, edge,
+  // then the facing.
+  EXPECT_EQ(scene.EventOrder(), (std::vector<lattice::EventId>{13, 10, 9, 11, 12, 14}));
 }
 
 TEST_F(Controller, NothingMovesAndNoCharacterEventIsRaisedWhileInputIsDisabled) {
