@@ -46,8 +46,8 @@ class StaticBroadPhase2D {
       if (!test(node.Bounds)) continue;
       if (node.Count > 0) {
         for (int32_t i = node.Start; i < node.Start + node.Count; ++i) {
-          const int32_t index = items[static_cast<size_t>(i)];
-          if (test(shapes[static_cast<size_t>(index)].Bounds)) visit(index);
+          const Leaf& leaf = leaves[static_cast<size_t>(i)];
+          if (test(leaf.Bounds)) visit(leaf.Index);
         }
       } else {
         stack[depth++] = node.Start + 1;
@@ -67,7 +67,13 @@ class StaticBroadPhase2D {
 
   std::vector<StaticCollider2D> colliders;
   std::vector<detail::WorldShape> shapes;
+  struct Leaf {
+    Aabb2D Bounds;
+    int32_t Index = 0;
+  };
+
   std::vector<int32_t> items;  // collider indexes in tree order
+  std::vector<Leaf> leaves;    // the same, with their bounds, packed for the traversal
   std::vector<Node> nodes;
 };
 

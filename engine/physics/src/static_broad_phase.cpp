@@ -8,6 +8,7 @@ StaticBuildResult StaticBroadPhase2D::Build(std::span<const StaticCollider2D> in
   colliders.clear();
   shapes.clear();
   items.clear();
+  leaves.clear();
   nodes.clear();
   for (size_t i = 0; i < input.size(); ++i) {
     StaticBuildResult result;
@@ -31,6 +32,8 @@ StaticBuildResult StaticBroadPhase2D::Build(std::span<const StaticCollider2D> in
   nodes.reserve(2 * colliders.size());
   nodes.push_back({});
   BuildNode(0, 0, static_cast<int32_t>(items.size()), 1);
+  leaves.reserve(items.size());
+  for (const int32_t index : items) leaves.push_back({shapes[static_cast<size_t>(index)].Bounds, index});
   return {};
 }
 
