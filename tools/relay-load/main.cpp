@@ -1,0 +1,339 @@
+// relay-load: many headless relay clients in one process, against a relay server on this machine.
+//
+// Every room gets --clients-per-room clients that start a session, send scripted input for each tick
+// when their clock reaches it, and send a hash of the confirmed input stream as their checksum, so the
+// server's comparison runs too. Prints rooms held, confirmed ticks per second, input-to-confirm
+// latency percentiles, the late-input rate and desyncs. Bounded in clients and time; loopback only.
+#include <CLI/CLI.hpp>
+#include <arpa/inet.h>
+#include <poll.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/net/client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t HISTOGRAM_STEP_US = 10;
+constexpr std::size_t HISTOGRAM_BUCKETS = 20'000;  // up to 200 ms; later confirmations land in the last
+
+struct Totals {
+  std::vector<std::uint64_t> Latency = std::vector<std::uint64_t>(HISTOGRAM_BUCKETS, 0);
+  std::uint64_t Ticks = 0;       // confirmed ticks seen by each room's first client while measuring
+  std::uint64_t SlotTicks = 0;   // active slots in those ticks
+  std::uint64_t LateSlots = 0;   // active slots whose input was not in time
+  std::uint64_t Desyncs = 0;
+  void Add(const Totals& other) {
+    for (std::size_t i = 0; i < HISTOGRAM_BUCKETS; ++i) Latency[i] += other.Latency[i];
+    Ticks += other.Ticks;
+    SlotTicks += other.SlotTicks;
+    LateSlots += other.LateSlots;
+    Desyncs += other.Desyncs;
+  }
+  double Percentile(double p) const {
+    std::uint64_t total = 0;
+    for (const auto n : Latency) total += n;
+    if (total == 0) return 0;
+    const auto wanted = static_cast<std::uint64_t>(p * static_cast<double>(total));
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < HISTOGRAM_BUCKETS; ++i) {
+      seen += Latency[i];
+      if (seen > wanted) return static_cast<double>((static_cast<std::int64_t>(i) + 1) * HISTOGRAM_STEP_US) / 1000.0;
+    }
+    return static_cast<double>(HISTOGRAM_BUCKETS * HISTOGRAM_STEP_US) / 1000.0;
+  }
+};
+
+// One load client: a relay client that plays its slot from a script.
+class LoadClient final : public relay::InputRelayListener {
+ public:
+  LoadClient(bool reporter, Totals& totals, const std::atomic<bool>& measuring)
+      : reporter_(reporter), totals_(totals), measuring_(measuring) {
+    Net.Relay().SetListener(this);
+  }
+  relay::Client Net;
+  bool Failed = false;
+
+  // Sends the input of every tick whose start the client's clock has reached.
+  void SendDueInput(std::int64_t nowUs) {
+    relay::InputRelay& relay = Net.Relay();
+    if (!relay.Running() || !relay.HasClock()) return;
+    const std::int64_t period = 1'000'000 / relay.Info().TickRate;
+    const std::int64_t serverNow = relay.EstimatedServerTimeUs();
+    if (relay.LastConfirmedTick() != relay::NO_TICK)
+      nextInput_ = std::max(nextInput_, relay.LastConfirmedTick() + 1);
+    while (static_cast<std::int64_t>(nextInput_) * period <= serverNow) {
+      const std::uint8_t slot = relay.Info().LocalSlot;
+      const std::uint8_t input[] = {slot, static_cast<std::uint8_t>(nextInput_),
+                                    static_cast<std::uint8_t>(nextInput_ * 31u + slot)};
+      relay.SendInput(nextInput_, input, true);
+      sentAt_[nextInput_ % sentAt_.size()] = {nextInput_, nowUs};
+      ++nextInput_;
+    }
+  }
+  // Microseconds until this client's next input is due (for the poll time-out).
+  std::int64_t UntilNextInputUs() const {
+    const relay::InputRelay& relay = const_cast<relay::Client&>(Net).Relay();
+    if (!relay.Running() || !relay.HasClock()) return 2000;
+    const std::int64_t period = 1'000'000 / relay.Info().TickRate;
+    return static_cast<std::int64_t>(nextInput_) * period - relay.EstimatedServerTimeUs();
+  }
+
+  void OnTickConfirmed(const relay::ConfirmedTick& tick) override {
+    for (const relay::Bytes& input : tick.Inputs)
+      for (const std::uint8_t byte : input) hash_ = (hash_ ^ byte) * 1099511628211ull;
+    const std::uint16_t interval = Net.Relay().Info().ChecksumInterval;
+    if (interval != 0 && tick.Tick % interval == 0) Net.Relay().SendChecksum(tick.Tick, hash_);
+    if (!measuring_.load(std::memory_order_relaxed)) return;
+    const auto& sent = sentAt_[tick.Tick % sentAt_.size()];
+    if (sent.Tick == tick.Tick) {
+      const std::int64_t latency = NowUs() - sent.AtUs;
+      const auto bucket = static_cast<std::size_t>(std::max<std::int64_t>(0, latency) / HISTOGRAM_STEP_US);
+      ++totals_.Latency[std::min(bucket, HISTOGRAM_BUCKETS - 1)];
+    }
+    if (!reporter_) return;
+    ++totals_.Ticks;
+    for (std::size_t slot = 0; slot < tick.Inputs.size(); ++slot) {
+      if ((tick.ActiveMask & (1u << slot)) == 0) continue;
+      ++totals_.SlotTicks;
+      if ((tick.ReceivedMask & (1u << slot)) == 0) ++totals_.LateSlots;
+    }
+  }
+  void OnDesync(std::uint32_t, std::uint32_t) override {
+    if (reporter_) ++totals_.Desyncs;
+  }
+  void OnSessionEnded(std::int32_t, const std::string&) override { Failed = true; }
+  void OnDisconnected(relay::DisconnectCause) override { Failed = true; }
+
+  static std::int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+  }
+
+ private:
+  struct Sent {
+    std::uint32_t Tick = relay::NO_TICK;
+    std::int64_t AtUs = 0;
+  };
+  bool reporter_;
+  Totals& totals_;
+  const std::atomic<bool>& measuring_;
+  std::uint32_t nextInput_ = 0;
+  std::uint64_t hash_ = 1469598103934665603ull;
+  std::array<Sent, 256> sentAt_{};
+};
+
+struct Options {
+  std::string Host;
+  std::uint16_t Port = 0;
+  std::size_t Rooms = 0;
+  std::size_t ClientsPerRoom = 0;
+  int Seconds = 0;
+  std::uint16_t TickRate = 60;
+};
+
+// Drives the rooms of one thread: sets them up, plays, and reports whether each room held.
+class Worker {
+ public:
+  Worker(const Options& options, std::size_t firstRoom, std::size_t rooms, const std::atomic<bool>& measuring)
+      : options_(options), firstRoom_(firstRoom), measuring_(measuring) {
+    for (std::size_t r = 0; r < rooms; ++r)
+      for (std::size_t c = 0; c < options.ClientsPerRoom; ++c)
+        clients_.push_back(std::make_unique<LoadClient>(c == 0, Totals_, measuring_));
+  }
+  Totals Totals_;
+  std::size_t RoomsHeld = 0;
+  std::size_t RoomsStarted = 0;
+
+  void Run(Clock::time_point setupDeadline, const std::atomic<bool>& stop, std::atomic<std::size_t>& ready) {
+    const bool setUp = Setup(setupDeadline);
+    ready.fetch_add(1);
+    if (setUp) Play(stop);
+    const std::size_t perRoom = options_.ClientsPerRoom;
+    for (std::size_t r = 0; r * perRoom < clients_.size(); ++r) {
+      bool held = true;
+      for (std::size_t c = 0; c < perRoom; ++c) {
+        LoadClient& client = *clients_[r * perRoom + c];
+        held = held && !client.Failed && client.Net.Relay().Running();
+      }
+      RoomsHeld += held ? 1 : 0;
+    }
+    for (auto& client : clients_) client->Net.Disconnect();
+    const auto until = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < until) {
+      for (auto& client : clients_) client->Net.Service();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  std::string RoomName(std::size_t r) const {
+    return "load-" + std::to_string(::getpid()) + "-" + std::to_string(firstRoom_ + r);
+  }
+
+  void ServiceAll() {
+    for (auto& client : clients_) client->Net.Service();
+  }
+
+  bool WaitFor(const std::function<bool(LoadClient&, std::size_t room, std::size_t index)>& done,
+               Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      ServiceAll();
+      bool all = true;
+      for (std::size_t i = 0; i < clients_.size(); ++i)
+        all = all && done(*clients_[i], i / options_.ClientsPerRoom, i % options_.ClientsPerRoom);
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  bool Setup(Clock::time_point deadline) {
+    relay::ClientSettings settings;
+    settings.Host = options_.Host;
+    settings.Port = options_.Port;
+    settings.AppId = "relay-load";
+    settings.AppVersion = "relay-load";
+    settings.Nickname = "load";
+    for (auto& client : clients_) client->Net.Connect(settings);
+    if (!WaitFor([](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
+                 deadline))
+      return false;
+    relay::RoomOptions room;
+    room.Visible = false;  // load rooms are never found by real players
+    room.MaxPlayers = static_cast<std::uint8_t>(options_.ClientsPerRoom);
+    room.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
+    for (std::size_t i = 0; i < clients_.size(); i += options_.ClientsPerRoom)
+      clients_[i]->Net.CreateRoom(RoomName(i / options_.ClientsPerRoom), room);
+    if (!WaitFor([](LoadClient& c, auto, std::size_t index) { return index != 0 || c.Net.InRoom(); }, deadline))
+      return false;
+    for (std::size_t i = 0; i < clients_.size(); ++i)
+      if (i % options_.ClientsPerRoom != 0) clients_[i]->Net.JoinRoom(RoomName(i / options_.ClientsPerRoom));
+    if (!WaitFor([](LoadClient& c, auto, auto) { return c.Net.InRoom(); }, deadline)) return false;
+    relay::SessionParams params;
+    params.PlayerCount = static_cast<std::uint8_t>(options_.ClientsPerRoom);
+    params.TickRate = options_.TickRate;
+    params.ChecksumInterval = options_.TickRate;
+    for (auto& client : clients_) client->Net.Relay().StartSession(params);
+    const bool started = WaitFor([](LoadClient& c, auto, auto) { return c.Net.Relay().Running(); }, deadline);
+    RoomsStarted = clients_.size() / options_.ClientsPerRoom;
+    return started;
+  }
+
+  void Play(const std::atomic<bool>& stop) {
+    std::vector<pollfd> fds;
+    for (auto& client : clients_) fds.push_back({client->Net.SocketHandle(), POLLIN, 0});
+    auto nextFullPass = Clock::now();
+    while (!stop.load(std::memory_order_relaxed)) {
+      std::int64_t waitUs = 2000;
+      for (auto& client : clients_) waitUs = std::min(waitUs, client->UntilNextInputUs());
+      ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(0, waitUs) / 1000));
+      const bool fullPass = Clock::now() >= nextFullPass;
+      if (fullPass) nextFullPass = Clock::now() + std::chrono::milliseconds(20);
+      const std::int64_t now = LoadClient::NowUs();
+      for (std::size_t i = 0; i < clients_.size(); ++i) {
+        if (fullPass || (fds[i].revents & POLLIN) != 0) clients_[i]->Net.Service();
+        clients_[i]->SendDueInput(now);
+      }
+    }
+  }
+
+  const Options& options_;
+  std::size_t firstRoom_;
+  const std::atomic<bool>& measuring_;
+  std::vector<std::unique_ptr<LoadClient>> clients_;
+};
+
+bool IsLoopback(const std::string& host) {
+  if (host == "localhost" || host == "::1") return true;
+  in_addr address{};
+  if (::inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
+  return (ntohl(address.s_addr) >> 24) == 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Load generator for the relay server: many headless clients in one process (loopback only)"};
+  std::string server;
+  Options options;
+  std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
+  app.add_option("--server", server, "HOST:PORT of the relay server (a loopback address)")->required();
+  app.add_option("--rooms", options.Rooms, "Rooms to fill")->required()->check(CLI::Range(1, 200));
+  app.add_option("--clients-per-room", options.ClientsPerRoom, "Clients in each room")
+      ->required()
+      ->check(CLI::Range(1, static_cast<int>(relay::MAX_ROOM_PLAYERS)));
+  app.add_option("--seconds", options.Seconds, "How long to measure")->required()->check(CLI::Range(1, 600));
+  app.add_option("--tick-rate", options.TickRate, "Session ticks per second")
+      ->check(CLI::Range(1, static_cast<int>(relay::MAX_TICK_RATE)))
+      ->capture_default_str();
+  app.add_option("--threads", threads, "Threads driving the clients")->check(CLI::Range(1, 32))->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  const auto colon = server.rfind(':');
+  int port = 0;
+  if (colon == std::string::npos || (port = std::atoi(server.c_str() + colon + 1)) <= 0 || port > 65535) {
+    std::fprintf(stderr, "relay-load: --server must be HOST:PORT\n");
+    return 2;
+  }
+  options.Host = server.substr(0, colon);
+  options.Port = static_cast<std::uint16_t>(port);
+  if (!IsLoopback(options.Host)) {
+    std::fprintf(stderr, "relay-load: refusing %s: load is only sent to a loopback address\n", options.Host.c_str());
+    return 2;
+  }
+  spdlog::set_level(spdlog::level::warn);
+
+  threads = std::min(threads, options.Rooms);
+  std::atomic<bool> measuring{false};
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (std::size_t t = 0, first = 0; t < threads; ++t) {
+    const std::size_t rooms = options.Rooms / threads + (t < options.Rooms % threads ? 1 : 0);
+    workers.push_back(std::make_unique<Worker>(options, first, rooms, measuring));
+    first += rooms;
+  }
+  std::printf("relay-load: %zu rooms x %zu clients for %d s against %s\n", options.Rooms, options.ClientsPerRoom,
+              options.Seconds, server.c_str());
+  std::fflush(stdout);
+  // Setup has its own bound; measuring starts one second after every worker is set up.
+  const auto setupDeadline = Clock::now() + std::chrono::seconds(30);
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> ready{0};
+  std::vector<std::thread> running;
+  for (auto& worker : workers)
+    running.emplace_back([&worker, setupDeadline, &stop, &ready] { worker->Run(setupDeadline, stop, ready); });
+  while (ready.load() < workers.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  measuring = true;
+  const auto measureStart = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(options.Seconds));
+  measuring = false;
+  const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
+  stop = true;
+  for (auto& thread : running) thread.join();
+
+  Totals totals;
+  std::size_t held = 0;
+  for (auto& worker : workers) {
+    totals.Add(worker->Totals_);
+    held += worker->RoomsHeld;
+  }
+  const double ticksPerSecond = static_cast<double>(totals.Ticks) / measured;
+  const double lateRate =
+      totals.SlotTicks == 0 ? 0.0 : 100.0 * static_cast<double>(totals.LateSlots) / static_cast<double>(totals.SlotTicks);
+  std::printf("rooms held: %zu/%zu\n", held, options.Rooms);
+  std::printf("confirmed ticks/s: %.1f (%.1f per room)\n", ticksPerSecond,
+              held == 0 ? 0.0 : ticksPerSecond / static_cast<double>(held));
+  std::printf("input-to-confirm latency: p50 %.2f ms, p99 %.2f ms (tick period %.2f ms)\n", totals.Percentile(0.50),
+              totals.Percentile(0.99), 1000.0 / options.TickRate);
+  std::printf("late-input rate: %.3f%%\n", lateRate);
+  std::printf("desyncs: %llu\n", static_cast<unsigned long long>(totals.Desyncs));
+  return held == options.Rooms && totals.Desyncs == 0 ? 0 : 1;
+}
