@@ -44,7 +44,8 @@ class CollisionWorld2D {
   // hit. Allocates only when given more colliders than the capacity (or any earlier call).
   void SetEntities(std::span<const EntityCollider2D> colliders);
   int32_t EntityCount() const { return static_cast<int32_t>(entities.size()); }
-  // Moves entity collider `index` (its place in the last SetEntities span), after its body moved.
+  // Moves entity collider `index` (its place in the last SetEntities span), after its body moved. An
+  // index outside the span is ignored.
   void MoveEntity(int32_t index, const Transform2D& transform);
 
   // Shapes are placed with their centre at pose.Position and turned by pose.Rotation.

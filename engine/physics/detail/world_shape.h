@@ -35,7 +35,8 @@ struct WorldShape {
   FixedVec2 Center() const { return Vertices[0]; }  // for circles and points
 };
 
-// Places a shape with its centre at `position`, turned by `rotation` radians. The shape must be valid.
+// Places a shape with its centre at `position`, turned by `rotation` radians. Check the shape with
+// ValidateShape first: an invalid one gives a point (or nonsense, but never a write out of bounds).
 WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotation);
 // A single point (the moving point of a ray).
 WorldShape MakePoint(FixedVec2 point);

@@ -75,6 +75,7 @@ void CollisionWorld2D::SetEntities(std::span<const EntityCollider2D> colliders) 
 }
 
 void CollisionWorld2D::MoveEntity(int32_t index, const Transform2D& transform) {
+  if (index < 0 || index >= EntityCount()) return;
   EntityProxy& proxy = entities[static_cast<size_t>(index)];
   if (proxy.KindBit == 0) {
     proxy.Shape = detail::MakePoint(transform.Position);

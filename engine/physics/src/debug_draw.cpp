@@ -14,6 +14,7 @@ void DebugDraw2D::DrawRectangle(FixedVec2 center, FixedVec2 size, DebugColor col
 }
 
 void DebugDraw2D::DrawShape(const Shape2D& shape, const Transform2D& pose, DebugColor color) const {
+  if (ValidateShape(shape) != ShapeError::None) return;
   const detail::WorldShape world = detail::MakeWorldShape(shape, pose.Position, pose.Rotation);
   if (world.IsRound()) {
     listener->Circle(world.Center(), world.Radius, color);

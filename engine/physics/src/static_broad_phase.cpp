@@ -33,7 +33,8 @@ StaticBuildResult StaticBroadPhase2D::Build(std::span<const StaticCollider2D> in
   nodes.push_back({});
   BuildNode(0, 0, static_cast<int32_t>(items.size()), 1);
   leaves.reserve(items.size());
-  for (const int32_t index : items) leaves.push_back({shapes[static_cast<size_t>(index)].Bounds, index});
+  for (const int32_t index : items)
+    leaves.push_back({shapes[static_cast<size_t>(index)].Bounds, index});
   return {};
 }
 

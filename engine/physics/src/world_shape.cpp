@@ -88,6 +88,7 @@ WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotati
       world.Radius = shape.Radius;
       break;
     case ShapeType::Polygon: {
+      if (shape.VertexCount < 3 || shape.VertexCount > MAX_POLYGON_VERTICES) return MakePoint(position);
       world.VertexCount = shape.VertexCount;
       for (int i = 0; i < shape.VertexCount; ++i) {
         world.Vertices[i] = position + Turn(shape.Vertices[i], sine, cosine);

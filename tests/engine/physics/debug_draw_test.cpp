@@ -44,6 +44,9 @@ TEST(PhysicsDebugDraw, ShapesReachTheListenerOnlyWhenOneIsSet) {
   EXPECT_EQ(recorder.Lines.back().From, V(4, 5));
   draw.Shape(Circle(1), At(0, 0), DebugColors::Blue);
   EXPECT_EQ(recorder.Circles, 1);
+  const std::array<FixedVec2, 12> tooMany{};
+  draw.Shape(Shape2D::Polygon(tooMany), At(0, 0), DebugColors::Blue);
+  EXPECT_EQ(recorder.Polygons.size(), 1u) << "an invalid shape is not drawn";
 }
 
 TEST(PhysicsDebugDraw, QueriesDrawThemselvesAndTheirContactsWhenAsked) {
