@@ -150,12 +150,11 @@ class Worker {
   }
   Totals Totals_;
   std::size_t RoomsHeld = 0;
-  std::size_t RoomsStarted = 0;
 
   void Run(Clock::time_point setupDeadline, const std::atomic<bool>& stop, std::atomic<std::size_t>& ready) {
-    const bool setUp = Setup(setupDeadline);
+    Setup(setupDeadline);
     ready.fetch_add(1);
-    if (setUp) Play(stop);
+    Play(stop);
     const std::size_t perRoom = options_.ClientsPerRoom;
     for (std::size_t r = 0; r * perRoom < clients_.size(); ++r) {
       bool held = true;
@@ -195,6 +194,8 @@ class Worker {
     return false;
   }
 
+  // Each phase waits for every client up to the deadline, then goes on with those that made it: a room
+  // that could not be set up simply does not count as held.
   bool Setup(Clock::time_point deadline) {
     relay::ClientSettings settings;
     settings.Host = options_.Host;
@@ -203,28 +204,25 @@ class Worker {
     settings.AppVersion = "relay-load";
     settings.Nickname = "load";
     for (auto& client : clients_) client->Net.Connect(settings);
-    if (!WaitFor([](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
-                 deadline))
-      return false;
+    WaitFor([](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
+            deadline);
     relay::RoomOptions room;
     room.Visible = false;  // load rooms are never found by real players
     room.MaxPlayers = static_cast<std::uint8_t>(options_.ClientsPerRoom);
     room.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
     for (std::size_t i = 0; i < clients_.size(); i += options_.ClientsPerRoom)
       clients_[i]->Net.CreateRoom(RoomName(i / options_.ClientsPerRoom), room);
-    if (!WaitFor([](LoadClient& c, auto, std::size_t index) { return index != 0 || c.Net.InRoom(); }, deadline))
-      return false;
+    WaitFor([](LoadClient& c, auto, std::size_t index) { return index != 0 || !c.Net.IsConnected() || c.Net.InRoom(); },
+            deadline);
     for (std::size_t i = 0; i < clients_.size(); ++i)
       if (i % options_.ClientsPerRoom != 0) clients_[i]->Net.JoinRoom(RoomName(i / options_.ClientsPerRoom));
-    if (!WaitFor([](LoadClient& c, auto, auto) { return c.Net.InRoom(); }, deadline)) return false;
+    WaitFor([](LoadClient& c, auto, auto) { return !c.Net.IsConnected() || c.Net.InRoom(); }, deadline);
     relay::SessionParams params;
     params.PlayerCount = static_cast<std::uint8_t>(options_.ClientsPerRoom);
     params.TickRate = options_.TickRate;
     params.ChecksumInterval = options_.TickRate;
     for (auto& client : clients_) client->Net.Relay().StartSession(params);
-    const bool started = WaitFor([](LoadClient& c, auto, auto) { return c.Net.Relay().Running(); }, deadline);
-    RoomsStarted = clients_.size() / options_.ClientsPerRoom;
-    return started;
+    return WaitFor([](LoadClient& c, auto, auto) { return !c.Net.InRoom() || c.Net.Relay().Running(); }, deadline);
   }
 
   void Play(const std::atomic<bool>& stop) {
