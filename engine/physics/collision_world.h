@@ -68,11 +68,18 @@ class CollisionWorld2D {
   bool DrawQueries = false;
 
  private:
-  struct EntityProxy {
-    detail::WorldShape Shape;
-    Collider2D Collider;
+  // What the per-query pass reads of an entity collider, packed; its shape is kept apart.
+  struct EntityEntry {
+    Aabb2D Bounds;
     EntityHandle Entity;
     uint32_t KindBit = 0;  // QueryOptions bit of the collider's kind, 0 when it can never be hit
+    int32_t Layer = 0;
+    int32_t IsTrigger = 0;
+    int32_t Reserved = 0;
+  };
+  struct EntityShape {
+    detail::WorldShape Shape;
+    Collider2D Collider;
   };
 
   template <typename Visit>
@@ -85,7 +92,8 @@ class CollisionWorld2D {
   void DrawHits(std::span<const Hit2D> hits) const;
 
   const StaticBroadPhase2D* staticColliders = nullptr;
-  std::vector<EntityProxy> entities;
+  std::vector<EntityEntry> entities;
+  std::vector<EntityShape> entityShapes;
 };
 
 }  // namespace lattice

@@ -33,7 +33,16 @@ class StaticBroadPhase2D {
   const StaticCollider2D& Collider(int32_t index) const { return colliders[static_cast<size_t>(index)]; }
   const detail::WorldShape& WorldShapeOf(int32_t index) const { return shapes[static_cast<size_t>(index)]; }
 
-  // Calls visit(index) for every collider whose bounds pass `test(bounds)`; the test is applied to the
+  // What the traversal reads of a collider, packed.
+  struct Leaf {
+    Aabb2D Bounds;
+    int32_t Index = 0;  // static collider index
+    int32_t Layer = 0;
+    int32_t IsTrigger = 0;
+    int32_t Reserved = 0;
+  };
+
+  // Calls visit(leaf) for every collider whose bounds pass `test(bounds)`; the test is applied to the
   // tree's nodes first, so it must hold for a node whenever it holds for something inside it.
   template <typename BoundsTest, typename Visitor>
   void Visit(BoundsTest&& test, Visitor&& visit) const {
@@ -47,7 +56,7 @@ class StaticBroadPhase2D {
       if (node.Count > 0) {
         for (int32_t i = node.Start; i < node.Start + node.Count; ++i) {
           const Leaf& leaf = leaves[static_cast<size_t>(i)];
-          if (test(leaf.Bounds)) visit(leaf.Index);
+          if (test(leaf.Bounds)) visit(leaf);
         }
       } else {
         stack[depth++] = node.Start + 1;
@@ -67,11 +76,6 @@ class StaticBroadPhase2D {
 
   std::vector<StaticCollider2D> colliders;
   std::vector<detail::WorldShape> shapes;
-  struct Leaf {
-    Aabb2D Bounds;
-    int32_t Index = 0;
-  };
-
   std::vector<int32_t> items;  // collider indexes in tree order
   std::vector<Leaf> leaves;    // the same, with their bounds, packed for the traversal
   std::vector<Node> nodes;

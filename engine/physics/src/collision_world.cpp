@@ -56,62 +56,72 @@ constexpr Fixed DEBUG_NORMAL_LENGTH = Fixed::FromRaw(32768);
 
 CollisionWorld2D::CollisionWorld2D(int32_t entityCapacity) {
   entities.reserve(static_cast<size_t>(entityCapacity > 0 ? entityCapacity : 0));
+  entityShapes.reserve(entities.capacity());
 }
 
 void CollisionWorld2D::SetEntities(std::span<const EntityCollider2D> colliders) {
   entities.resize(colliders.size());
+  entityShapes.resize(colliders.size());
   for (size_t i = 0; i < colliders.size(); ++i) {
     const EntityCollider2D& source = colliders[i];
-    EntityProxy& proxy = entities[i];
-    proxy.Collider = source.Collider;
-    proxy.Entity = source.Entity;
-    const bool usable = !source.Collider.IsDisabled &&
-                        ValidateShape(source.Collider.Shape) == ShapeError::None &&
-                        source.Collider.Layer >= 0 && source.Collider.Layer < MAX_COLLISION_LAYERS;
-    proxy.KindBit =
+    const Collider2D& collider = source.Collider;
+    EntityEntry& entry = entities[i];
+    entry.Entity = source.Entity;
+    entry.Layer = collider.Layer;
+    entry.IsTrigger = collider.IsTrigger ? 1 : 0;
+    const bool usable = !collider.IsDisabled && ValidateShape(collider.Shape) == ShapeError::None &&
+                        collider.Layer >= 0 && collider.Layer < MAX_COLLISION_LAYERS;
+    entry.KindBit =
         !usable ? 0u : (source.IsDynamic ? QueryOptions::HIT_DYNAMICS : QueryOptions::HIT_KINEMATICS);
+    entityShapes[i].Collider = collider;
     MoveEntity(static_cast<int32_t>(i), source.Transform);
   }
 }
 
 void CollisionWorld2D::MoveEntity(int32_t index, const Transform2D& transform) {
   if (index < 0 || index >= EntityCount()) return;
-  EntityProxy& proxy = entities[static_cast<size_t>(index)];
-  if (proxy.KindBit == 0) {
-    proxy.Shape = detail::MakePoint(transform.Position);
-    return;
+  EntityEntry& entry = entities[static_cast<size_t>(index)];
+  EntityShape& shape = entityShapes[static_cast<size_t>(index)];
+  if (entry.KindBit == 0) {
+    shape.Shape = detail::MakePoint(transform.Position);
+  } else {
+    const FixedVec2 center =
+        detail::ColliderCenter(transform.Position, transform.Rotation, shape.Collider.Offset);
+    shape.Shape = detail::MakeWorldShape(shape.Collider.Shape, center, transform.Rotation);
   }
-  const FixedVec2 center =
-      detail::ColliderCenter(transform.Position, transform.Rotation, proxy.Collider.Offset);
-  proxy.Shape = detail::MakeWorldShape(proxy.Collider.Shape, center, transform.Rotation);
+  entry.Bounds = shape.Shape.Bounds;
 }
 
 template <typename Visit>
 void CollisionWorld2D::ForEachCandidate(const detail::SweepBounds& bounds, uint32_t layerMask,
                                         uint32_t options, Visit&& visit) const {
-  auto touches = [&](const Aabb2D& box) { return bounds.Touches(box); };
   const bool triggers = (options & QueryOptions::HIT_TRIGGERS) != 0;
+  auto selected = [&](int32_t layer, int32_t isTrigger) {
+    return (isTrigger == 0 || triggers) && LayerSelected(layer, layerMask);
+  };
   if (staticColliders != nullptr && (options & QueryOptions::HIT_STATICS) != 0) {
-    staticColliders->Visit(touches, [&](int32_t index) {
-      const StaticCollider2D& collider = staticColliders->Collider(index);
-      if ((collider.IsTrigger && !triggers) || !LayerSelected(collider.Layer, layerMask)) return;
-      Hit2D hit;
-      hit.IsTrigger = collider.IsTrigger ? 1 : 0;
-      hit.Layer = static_cast<int16_t>(collider.Layer);
-      hit.StaticColliderIndex = index;
-      visit(staticColliders->WorldShapeOf(index), hit);
-    });
+    staticColliders->Visit([&](const Aabb2D& box) { return bounds.Touches(box); },
+                           [&](const StaticBroadPhase2D::Leaf& leaf) {
+                             if (!selected(leaf.Layer, leaf.IsTrigger)) return;
+                             Hit2D hit;
+                             hit.IsTrigger = static_cast<int16_t>(leaf.IsTrigger);
+                             hit.Layer = static_cast<int16_t>(leaf.Layer);
+                             hit.StaticColliderIndex = leaf.Index;
+                             visit(staticColliders->WorldShapeOf(leaf.Index), hit);
+                           });
   }
-  for (const EntityProxy& proxy : entities) {
-    if ((options & proxy.KindBit) == 0) continue;
-    if ((proxy.Collider.IsTrigger && !triggers) || !LayerSelected(proxy.Collider.Layer, layerMask)) continue;
-    if (!touches(proxy.Shape.Bounds)) continue;
+  for (size_t i = 0; i < entities.size(); ++i) {
+    const EntityEntry& entry = entities[i];
+    if ((options & entry.KindBit) == 0 || !selected(entry.Layer, entry.IsTrigger) ||
+        !bounds.Touches(entry.Bounds)) {
+      continue;
+    }
     Hit2D hit;
-    hit.IsTrigger = proxy.Collider.IsTrigger ? 1 : 0;
-    hit.Layer = static_cast<int16_t>(proxy.Collider.Layer);
+    hit.IsTrigger = static_cast<int16_t>(entry.IsTrigger);
+    hit.Layer = static_cast<int16_t>(entry.Layer);
     hit.StaticColliderIndex = -1;
-    hit.Entity = proxy.Entity;
-    visit(proxy.Shape, hit);
+    hit.Entity = entry.Entity;
+    visit(entityShapes[i].Shape, hit);
   }
 }
 

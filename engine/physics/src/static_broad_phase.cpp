@@ -33,8 +33,11 @@ StaticBuildResult StaticBroadPhase2D::Build(std::span<const StaticCollider2D> in
   nodes.push_back({});
   BuildNode(0, 0, static_cast<int32_t>(items.size()), 1);
   leaves.reserve(items.size());
-  for (const int32_t index : items)
-    leaves.push_back({shapes[static_cast<size_t>(index)].Bounds, index});
+  for (const int32_t index : items) {
+    const StaticCollider2D& collider = colliders[static_cast<size_t>(index)];
+    leaves.push_back(
+        {shapes[static_cast<size_t>(index)].Bounds, index, collider.Layer, collider.IsTrigger ? 1 : 0});
+  }
   return {};
 }
 
