@@ -1,9 +1,9 @@
 // relay-server: matchmaking rooms and the per-room input relay on one UDP port, with a Prometheus
 // /metrics endpoint. SIGTERM stops new rooms, lets running matches end (within --drain-seconds) and
 // exits 0; a second SIGTERM or SIGINT exits at once.
-#include <CLI/CLI.hpp>
 #include <httplib.h>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include <csignal>
 #include <sstream>
@@ -17,7 +17,9 @@ namespace {
 
 volatile std::sig_atomic_t stopSignals = 0;
 
-void OnStopSignal(int /*signal*/) { stopSignals = stopSignals + 1; }
+void OnStopSignal(int /*signal*/) {
+  stopSignals = stopSignals + 1;
+}
 
 std::vector<std::string> SplitRegions(const std::string& text) {
   std::vector<std::string> regions;
@@ -44,10 +46,13 @@ int main(int argc, char** argv) {
   app.add_option("--port", port, "UDP port for clients")->capture_default_str();
   app.add_option("--regions", regions, "Comma-separated regions this server serves")->capture_default_str();
   app.add_option("--app-id", appId, "Only accept clients of this application id (default: any)");
-  app.add_option("--max-rooms", maxRooms, "Most rooms held at once")->check(CLI::Range(1, 4000))->capture_default_str();
+  app.add_option("--max-rooms", maxRooms, "Most rooms held at once")
+      ->check(CLI::Range(1, 4000))
+      ->capture_default_str();
   app.add_option("--metrics-port", metricsPort, "TCP port of the Prometheus /metrics endpoint (0: off)")
       ->capture_default_str();
-  app.add_option("--metrics-host", metricsHost, "Address the /metrics endpoint binds to")->capture_default_str();
+  app.add_option("--metrics-host", metricsHost, "Address the /metrics endpoint binds to")
+      ->capture_default_str();
   app.add_option("--log-format", logFormat, "Log lines as text or json")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();

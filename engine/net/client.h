@@ -22,10 +22,10 @@ struct ClientSettings {
   std::string Host = "127.0.0.1";
   std::uint16_t Port = 0;
   std::string AppId;
-  std::string AppVersion;   // only clients with equal app versions meet
-  std::string UserId;       // empty: the server assigns one
+  std::string AppVersion;  // only clients with equal app versions meet
+  std::string UserId;      // empty: the server assigns one
   std::string Nickname;
-  std::string FixedRegion;  // empty: the region with the best measured round trip
+  std::string FixedRegion;         // empty: the region with the best measured round trip
   std::uint32_t TimeoutMs = 4000;  // no answer from the server for this long is a disconnection
 };
 
@@ -68,12 +68,12 @@ struct RejoinTicket {
 
 enum class ClientState {
   Disconnected,
-  Connecting,          // ENet connection under way
-  Authenticating,      // hello sent
-  SelectingRegion,     // pinging regions or waiting for the region's answer
-  ConnectedToMaster,   // ready for matchmaking
-  Joining,             // a join or create is under way
-  Joined,              // in a room
+  Connecting,         // ENet connection under way
+  Authenticating,     // hello sent
+  SelectingRegion,    // pinging regions or waiting for the region's answer
+  ConnectedToMaster,  // ready for matchmaking
+  Joining,            // a join or create is under way
+  Joined,             // in a room
   Leaving,
   Disconnecting,
 };

@@ -79,7 +79,9 @@ class InputRelay {
   bool Running() const { return running_; }
   const SessionInfo& Info() const { return info_; }
   // NO_TICK before the first (and, for a late joiner, before its snapshot).
-  std::uint32_t LastConfirmedTick() const { return nextExpected_ == 0 || awaitingSnapshot_ ? NO_TICK : nextExpected_ - 1; }
+  std::uint32_t LastConfirmedTick() const {
+    return nextExpected_ == 0 || awaitingSnapshot_ ? NO_TICK : nextExpected_ - 1;
+  }
   // The server's session clock, estimated from its time sync and half the round trip; 0 before any.
   bool HasClock() const { return syncLocalUs_ != 0; }
   std::int64_t EstimatedServerTimeUs() const;
@@ -106,7 +108,7 @@ class InputRelay {
   std::uint32_t nextExpected_ = 0;  // the next confirmed tick to hand to the listener
   bool awaitingSnapshot_ = false;   // a late joiner buffers ticks until its snapshot says where to begin
   std::map<std::uint32_t, ConfirmedTickMsg> early_;  // ticks that arrived before the ones they follow
-  std::int64_t gapSinceUs_ = 0;     // when the current gap was first seen (0: none)
+  std::int64_t gapSinceUs_ = 0;                      // when the current gap was first seen (0: none)
   std::int64_t lastResendUs_ = 0;
   std::vector<TickInput> unconfirmed_;  // consecutive ticks after the last confirmed one
   std::int64_t syncLocalUs_ = 0;

@@ -10,8 +10,8 @@ namespace relay {
 
 struct ServerMetrics {
   // Upper bounds (microseconds) of the tick-confirm latency histogram; the last bucket is +Inf.
-  static constexpr std::array<std::int64_t, 10> LATENCY_BUCKETS_US = {250,   500,   1000,  2000,  4000,
-                                                                      8000,  16000, 17700, 33000, 66000};
+  static constexpr std::array<std::int64_t, 10> LATENCY_BUCKETS_US = {250,  500,   1000,  2000,  4000,
+                                                                      8000, 16000, 17700, 33000, 66000};
 
   std::atomic<std::int64_t> Connections{0};  // gauge: open connections
   std::atomic<std::int64_t> Rooms{0};        // gauge: rooms held

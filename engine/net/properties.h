@@ -48,7 +48,8 @@ bool SerializeProperties(Stream& stream, PropertyMap& map) {
       if (!stream.Range(type, std::uint8_t{0}, std::uint8_t{4})) return false;
       PropertyValue value;
       switch (static_cast<PropertyType>(type)) {
-        case PropertyType::Remove: break;
+        case PropertyType::Remove:
+          break;
         case PropertyType::Int32: {
           std::int32_t v = 0;
           if (!stream.Int(v)) return false;

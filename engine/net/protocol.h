@@ -36,8 +36,8 @@ inline constexpr std::uint8_t MAX_ROOM_PLAYERS = 20;
 inline constexpr std::int32_t MAX_TTL_MS = 5 * 60 * 1000;  // player and empty-room time-to-live cap
 // Input relay.
 inline constexpr std::uint8_t MAX_SLOTS = 32;
-inline constexpr std::size_t MAX_INPUT_BYTES = 64;         // one slot's input for one tick
-inline constexpr std::uint8_t MAX_INPUT_REDUNDANCY = 16;   // ticks of input in one input message
+inline constexpr std::size_t MAX_INPUT_BYTES = 64;        // one slot's input for one tick
+inline constexpr std::uint8_t MAX_INPUT_REDUNDANCY = 16;  // ticks of input in one input message
 inline constexpr std::size_t MAX_COMMAND_BYTES = 1024;
 inline constexpr std::size_t MAX_PLAYER_DATA_BYTES = 4096;
 inline constexpr std::size_t MAX_CONFIG_BYTES = 64 * 1024;
@@ -351,7 +351,8 @@ bool Serialize(S& s, RoomOptions& m) {
 template <typename S>
 bool Serialize(S& s, PlayerInfo& m) {
   return s.Int(m.ActorNumber) && s.String(m.UserId, MAX_USER_ID_BYTES) &&
-         s.String(m.Nickname, MAX_NICKNAME_BYTES) && s.Bool(m.Inactive) && SerializeProperties(s, m.Properties);
+         s.String(m.Nickname, MAX_NICKNAME_BYTES) && s.Bool(m.Inactive) &&
+         SerializeProperties(s, m.Properties);
 }
 template <typename S>
 bool Serialize(S& s, RoomInfo& m) {
@@ -366,7 +367,8 @@ bool Serialize(S& s, HelloMsg& m) {
 }
 template <typename S>
 bool Serialize(S& s, WelcomeMsg& m) {
-  return s.String(m.UserId, MAX_USER_ID_BYTES) && SerializeStringList(s, m.Regions, MAX_REGIONS, MAX_REGION_BYTES);
+  return s.String(m.UserId, MAX_USER_ID_BYTES) &&
+         SerializeStringList(s, m.Regions, MAX_REGIONS, MAX_REGION_BYTES);
 }
 template <typename S>
 bool Serialize(S& s, RefusedMsg& m) {
@@ -390,8 +392,8 @@ bool Serialize(S& s, JoinRoomMsg& m) {
 }
 template <typename S>
 bool Serialize(S& s, JoinRandomMsg& m) {
-  return SerializeProperties(s, m.Expected) && s.Bool(m.CreateIfNone) && s.String(m.Name, MAX_ROOM_NAME_BYTES) &&
-         Serialize(s, m.Options);
+  return SerializeProperties(s, m.Expected) && s.Bool(m.CreateIfNone) &&
+         s.String(m.Name, MAX_ROOM_NAME_BYTES) && Serialize(s, m.Options);
 }
 template <typename S>
 bool Serialize(S& s, RejoinRoomMsg& m) {
@@ -464,8 +466,8 @@ bool Serialize(S& s, StartSessionMsg& m) {
 template <typename S>
 bool Serialize(S& s, SessionStartedMsg& m) {
   return s.Uint(m.Slot) && s.Range(m.PlayerCount, std::uint8_t{1}, MAX_SLOTS) &&
-         s.Range(m.TickRate, MIN_TICK_RATE, MAX_TICK_RATE) && s.Uint(m.ChecksumInterval) && s.Bool(m.LateJoin) &&
-         s.Blob(m.Config, MAX_CONFIG_BYTES);
+         s.Range(m.TickRate, MIN_TICK_RATE, MAX_TICK_RATE) && s.Uint(m.ChecksumInterval) &&
+         s.Bool(m.LateJoin) && s.Blob(m.Config, MAX_CONFIG_BYTES);
 }
 template <typename S>
 bool Serialize(S& s, InputMsg& m) {
@@ -473,10 +475,11 @@ bool Serialize(S& s, InputMsg& m) {
   // Ticks are consecutive from the first, so only the first travels.
   std::uint32_t first = m.Inputs.empty() ? 0 : m.Inputs.front().Tick;
   if (!s.Uint(first)) return false;
-  return SerializeList(s, m.Inputs, MAX_INPUT_REDUNDANCY, [&, index = std::uint32_t{0}](S& st, TickInput& in) mutable {
-    in.Tick = first + index++;
-    return st.Bool(in.Repeatable) && st.Blob(in.Data, MAX_INPUT_BYTES);
-  });
+  return SerializeList(s, m.Inputs, MAX_INPUT_REDUNDANCY,
+                       [&, index = std::uint32_t{0}](S& st, TickInput& in) mutable {
+                         in.Tick = first + index++;
+                         return st.Bool(in.Repeatable) && st.Blob(in.Data, MAX_INPUT_BYTES);
+                       });
 }
 template <typename S>
 bool Serialize(S& s, ChecksumMsg& m) {
@@ -485,7 +488,8 @@ bool Serialize(S& s, ChecksumMsg& m) {
 template <typename S>
 bool SerializeSlotBlobs(S& s, std::vector<SlotBlob>& list, std::size_t maxBytes) {
   return SerializeList(s, list, MAX_TICK_ENTRIES, [&](S& st, SlotBlob& b) {
-    return st.Range(b.Slot, std::uint8_t{0}, static_cast<std::uint8_t>(MAX_SLOTS - 1)) && st.Blob(b.Data, maxBytes);
+    return st.Range(b.Slot, std::uint8_t{0}, static_cast<std::uint8_t>(MAX_SLOTS - 1)) &&
+           st.Blob(b.Data, maxBytes);
   });
 }
 template <typename S>
@@ -521,7 +525,8 @@ bool Serialize(S& s, TimeSyncMsg& m) {
 }
 template <typename S>
 bool Serialize(S& s, TickBundleMsg& m) {
-  return SerializeList(s, m.Ticks, TICK_REDUNDANCY, [](S& st, Bytes& b) { return st.Blob(b, MAX_TICK_BYTES); });
+  return SerializeList(s, m.Ticks, TICK_REDUNDANCY,
+                       [](S& st, Bytes& b) { return st.Blob(b, MAX_TICK_BYTES); });
 }
 template <typename S>
 bool Serialize(S& s, ResendTicksMsg& m) {

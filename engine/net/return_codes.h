@@ -9,17 +9,17 @@ namespace relay {
 // Codes that operation failures carry. The client screens branch on the rejoin and random-join codes.
 namespace ReturnCode {
 inline constexpr std::int32_t OK = 0;
-inline constexpr std::int32_t INVALID_OPERATION = -2;   // not allowed in the connection's current state
-inline constexpr std::int32_t INVALID_ARGUMENT = -6;    // a field out of its range
-inline constexpr std::int32_t ROOM_NAME_TAKEN = 32766;  // create: a room of that name exists
-inline constexpr std::int32_t ROOM_FULL = 32765;        // join: every place (active or kept) is taken
-inline constexpr std::int32_t ROOM_CLOSED = 32764;      // join: the room no longer admits players
-inline constexpr std::int32_t SERVER_DRAINING = 32763;  // create: the server is shutting down
-inline constexpr std::int32_t SERVER_FULL = 32762;      // create: the server holds its maximum of rooms
-inline constexpr std::int32_t NO_MATCH_FOUND = 32760;   // random join: no visible, open room with space
-inline constexpr std::int32_t ROOM_NOT_FOUND = 32758;   // join or rejoin: no such room in this pool
-inline constexpr std::int32_t PLUGIN_MISMATCH = 32757;  // create: a plugin this server does not run
-inline constexpr std::int32_t NOT_MASTER_CLIENT = 32756;  // only the master client may change this
+inline constexpr std::int32_t INVALID_OPERATION = -2;      // not allowed in the connection's current state
+inline constexpr std::int32_t INVALID_ARGUMENT = -6;       // a field out of its range
+inline constexpr std::int32_t ROOM_NAME_TAKEN = 32766;     // create: a room of that name exists
+inline constexpr std::int32_t ROOM_FULL = 32765;           // join: every place (active or kept) is taken
+inline constexpr std::int32_t ROOM_CLOSED = 32764;         // join: the room no longer admits players
+inline constexpr std::int32_t SERVER_DRAINING = 32763;     // create: the server is shutting down
+inline constexpr std::int32_t SERVER_FULL = 32762;         // create: the server holds its maximum of rooms
+inline constexpr std::int32_t NO_MATCH_FOUND = 32760;      // random join: no visible, open room with space
+inline constexpr std::int32_t ROOM_NOT_FOUND = 32758;      // join or rejoin: no such room in this pool
+inline constexpr std::int32_t PLUGIN_MISMATCH = 32757;     // create: a plugin this server does not run
+inline constexpr std::int32_t NOT_MASTER_CLIENT = 32756;   // only the master client may change this
 inline constexpr std::int32_t REJOINER_NOT_FOUND = 32748;  // rejoin: the user holds no place in the room
 inline constexpr std::int32_t USER_STILL_ACTIVE = 32746;   // (re)join: the user is still marked active
 inline constexpr std::int32_t REJOIN_DENIED = 32745;       // rejoin: the secret does not match

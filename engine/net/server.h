@@ -15,13 +15,13 @@ namespace relay {
 
 struct ServerConfig {
   std::string BindHost = "0.0.0.0";
-  std::uint16_t Port = 0;                        // 0: an ephemeral port, see Server::Port()
-  std::vector<std::string> Regions = {"eu"};     // regions this process serves
-  std::string AppId;                             // empty: any application id is accepted
+  std::uint16_t Port = 0;                     // 0: an ephemeral port, see Server::Port()
+  std::vector<std::string> Regions = {"eu"};  // regions this process serves
+  std::string AppId;                          // empty: any application id is accepted
   std::size_t MaxRooms = 1000;
-  std::size_t MaxConnections = 4000;             // at most 4095 (ENet's peer limit)
-  std::uint32_t PeerTimeoutMs = 5000;            // a silent peer is dropped after this long
-  std::uint32_t HelloTimeoutMs = 5000;           // a connection must say hello within this time
+  std::size_t MaxConnections = 4000;    // at most 4095 (ENet's peer limit)
+  std::uint32_t PeerTimeoutMs = 5000;   // a silent peer is dropped after this long
+  std::uint32_t HelloTimeoutMs = 5000;  // a connection must say hello within this time
   std::uint32_t MaxControlMessagesPerSecond = 300;
   std::uint32_t MaxUnreliableMessagesPerSecond = 1000;
 };

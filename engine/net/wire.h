@@ -29,7 +29,8 @@ class WriteStream {
     static_assert(std::is_unsigned_v<T> || std::is_same_v<T, bool>);
     using U = std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>;
     const U raw = static_cast<U>(value);
-    for (std::size_t i = 0; i < sizeof(U); ++i) out_.push_back(static_cast<std::uint8_t>(raw >> (8 * i)));
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+      out_.push_back(static_cast<std::uint8_t>(raw >> (8 * i)));
     return true;
   }
   bool Int(std::int32_t& value) {
@@ -73,7 +74,8 @@ class ReadStream {
       return false;
     }
     U raw = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i) raw = static_cast<U>(raw | static_cast<U>(U{data_[pos_ + i]} << (8 * i)));
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+      raw = static_cast<U>(raw | static_cast<U>(U{data_[pos_ + i]} << (8 * i)));
     pos_ += sizeof(U);
     value = static_cast<T>(raw);
     return true;

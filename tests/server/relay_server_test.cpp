@@ -44,7 +44,8 @@ struct Process {
               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".log";
     args.insert(args.begin(), RELAY_SERVER_PATH);
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+      argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -88,7 +89,9 @@ TEST(RelayServerCli, HelpVersionAndBadFlags) {
     std::vector<std::string> OutputHas;
   };
   const Case cases[] = {
-      {{"--help"}, true, {"--port", "--regions", "--app-id", "--max-rooms", "--metrics-port", "--log-format"}},
+      {{"--help"},
+       true,
+       {"--port", "--regions", "--app-id", "--max-rooms", "--metrics-port", "--log-format"}},
       {{"--version"}, true, {"relay-server 0."}},
       {{"--log-format", "xml"}, false, {"--log-format"}},
       {{"--max-rooms", "0"}, false, {"--max-rooms"}},
@@ -99,7 +102,8 @@ TEST(RelayServerCli, HelpVersionAndBadFlags) {
     Process p(c.Args);
     const int code = p.Wait();
     EXPECT_EQ(code == 0, c.Succeeds) << c.Args[0] << " exited " << code;
-    for (const std::string& part : c.OutputHas) EXPECT_NE(p.Log().find(part), std::string::npos) << part;
+    for (const std::string& part : c.OutputHas)
+      EXPECT_NE(p.Log().find(part), std::string::npos) << part;
   }
 }
 
@@ -109,7 +113,8 @@ struct Running {
   Process Server;
   explicit Running(std::vector<std::string> extra = {})
       : Server([&] {
-          std::vector<std::string> args{"--port", std::to_string(Port), "--metrics-port", std::to_string(MetricsPort)};
+          std::vector<std::string> args{"--port", std::to_string(Port), "--metrics-port",
+                                        std::to_string(MetricsPort)};
           args.insert(args.end(), extra.begin(), extra.end());
           return args;
         }()) {}
@@ -123,7 +128,8 @@ struct Running {
   }
 };
 
-bool Pump(relay::Client& client, const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms) {
+bool Pump(relay::Client& client, const std::function<bool()>& done,
+          std::chrono::milliseconds timeout = 3000ms) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
     client.Service();
@@ -145,9 +151,9 @@ TEST(RelayServer, MetricsAreServedInThePrometheusFormat) {
   Running running({"--log-format", "json"});
   const std::string first = running.Metrics();
   ASSERT_FALSE(first.empty());
-  for (const char* name :
-       {"relay_rooms", "relay_players", "relay_ticks_confirmed_total", "relay_late_inputs_total", "relay_desyncs_total",
-        "relay_bytes_in_total", "relay_bytes_out_total", "relay_tick_confirm_latency_seconds_bucket{le=\"+Inf\"}"})
+  for (const char* name : {"relay_rooms", "relay_players", "relay_ticks_confirmed_total",
+                           "relay_late_inputs_total", "relay_desyncs_total", "relay_bytes_in_total",
+                           "relay_bytes_out_total", "relay_tick_confirm_latency_seconds_bucket{le=\"+Inf\"}"})
     EXPECT_NE(first.find(name), std::string::npos) << name;
 
   relay::Client client;
@@ -221,7 +227,8 @@ TEST(RelayServer, TheDrainTimeLimitEndsAMatchThatGoesOn) {
   ASSERT_TRUE(player.Relay().StartSession(relay::SessionParams{}));
   ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
   ::kill(running.Server.Pid, SIGTERM);
-  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::Disconnected; }, 4000ms));
+  ASSERT_TRUE(Pump(
+      player, [&] { return player.State() == relay::ClientState::Disconnected; }, 4000ms));
   EXPECT_EQ(running.Server.Wait(), 0);
 }
 

@@ -4,10 +4,10 @@
 // when their clock reaches it, and send a hash of the confirmed input stream as their checksum, so the
 // server's comparison runs too. Prints rooms held, confirmed ticks per second, input-to-confirm
 // latency percentiles, the late-input rate and desyncs. Bounded in clients and time; loopback only.
-#include <CLI/CLI.hpp>
 #include <arpa/inet.h>
 #include <poll.h>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -27,12 +27,13 @@ constexpr std::size_t HISTOGRAM_BUCKETS = 20'000;  // up to 200 ms; later confir
 
 struct Totals {
   std::vector<std::uint64_t> Latency = std::vector<std::uint64_t>(HISTOGRAM_BUCKETS, 0);
-  std::uint64_t Ticks = 0;       // confirmed ticks seen by each room's first client while measuring
-  std::uint64_t SlotTicks = 0;   // active slots in those ticks
-  std::uint64_t LateSlots = 0;   // active slots whose input was not in time
+  std::uint64_t Ticks = 0;      // confirmed ticks seen by each room's first client while measuring
+  std::uint64_t SlotTicks = 0;  // active slots in those ticks
+  std::uint64_t LateSlots = 0;  // active slots whose input was not in time
   std::uint64_t Desyncs = 0;
   void Add(const Totals& other) {
-    for (std::size_t i = 0; i < HISTOGRAM_BUCKETS; ++i) Latency[i] += other.Latency[i];
+    for (std::size_t i = 0; i < HISTOGRAM_BUCKETS; ++i)
+      Latency[i] += other.Latency[i];
     Ticks += other.Ticks;
     SlotTicks += other.SlotTicks;
     LateSlots += other.LateSlots;
@@ -40,13 +41,15 @@ struct Totals {
   }
   double Percentile(double p) const {
     std::uint64_t total = 0;
-    for (const auto n : Latency) total += n;
+    for (const auto n : Latency)
+      total += n;
     if (total == 0) return 0;
     const auto wanted = static_cast<std::uint64_t>(p * static_cast<double>(total));
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < HISTOGRAM_BUCKETS; ++i) {
       seen += Latency[i];
-      if (seen > wanted) return static_cast<double>((static_cast<std::int64_t>(i) + 1) * HISTOGRAM_STEP_US) / 1000.0;
+      if (seen > wanted)
+        return static_cast<double>((static_cast<std::int64_t>(i) + 1) * HISTOGRAM_STEP_US) / 1000.0;
     }
     return static_cast<double>(HISTOGRAM_BUCKETS * HISTOGRAM_STEP_US) / 1000.0;
   }
@@ -89,7 +92,8 @@ class LoadClient final : public relay::InputRelayListener {
 
   void OnTickConfirmed(const relay::ConfirmedTick& tick) override {
     for (const relay::Bytes& input : tick.Inputs)
-      for (const std::uint8_t byte : input) hash_ = (hash_ ^ byte) * 1099511628211ull;
+      for (const std::uint8_t byte : input)
+        hash_ = (hash_ ^ byte) * 1099511628211ull;
     const std::uint16_t interval = Net.Relay().Info().ChecksumInterval;
     if (interval != 0 && tick.Tick % interval == 0) Net.Relay().SendChecksum(tick.Tick, hash_);
     if (!measuring_.load(std::memory_order_relaxed)) return;
@@ -164,10 +168,12 @@ class Worker {
       }
       RoomsHeld += held ? 1 : 0;
     }
-    for (auto& client : clients_) client->Net.Disconnect();
+    for (auto& client : clients_)
+      client->Net.Disconnect();
     const auto until = Clock::now() + std::chrono::milliseconds(500);
     while (Clock::now() < until) {
-      for (auto& client : clients_) client->Net.Service();
+      for (auto& client : clients_)
+        client->Net.Service();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -178,7 +184,8 @@ class Worker {
   }
 
   void ServiceAll() {
-    for (auto& client : clients_) client->Net.Service();
+    for (auto& client : clients_)
+      client->Net.Service();
   }
 
   bool WaitFor(const std::function<bool(LoadClient&, std::size_t room, std::size_t index)>& done,
@@ -203,7 +210,8 @@ class Worker {
     settings.AppId = "relay-load";
     settings.AppVersion = "relay-load";
     settings.Nickname = "load";
-    for (auto& client : clients_) client->Net.Connect(settings);
+    for (auto& client : clients_)
+      client->Net.Connect(settings);
     WaitFor([](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
             deadline);
     relay::RoomOptions room;
@@ -212,7 +220,8 @@ class Worker {
     room.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
     for (std::size_t i = 0; i < clients_.size(); i += options_.ClientsPerRoom)
       clients_[i]->Net.CreateRoom(RoomName(i / options_.ClientsPerRoom), room);
-    WaitFor([](LoadClient& c, auto, std::size_t index) { return index != 0 || !c.Net.IsConnected() || c.Net.InRoom(); },
+    WaitFor([](LoadClient& c, auto,
+               std::size_t index) { return index != 0 || !c.Net.IsConnected() || c.Net.InRoom(); },
             deadline);
     for (std::size_t i = 0; i < clients_.size(); ++i)
       if (i % options_.ClientsPerRoom != 0) clients_[i]->Net.JoinRoom(RoomName(i / options_.ClientsPerRoom));
@@ -221,17 +230,21 @@ class Worker {
     params.PlayerCount = static_cast<std::uint8_t>(options_.ClientsPerRoom);
     params.TickRate = options_.TickRate;
     params.ChecksumInterval = options_.TickRate;
-    for (auto& client : clients_) client->Net.Relay().StartSession(params);
-    return WaitFor([](LoadClient& c, auto, auto) { return !c.Net.InRoom() || c.Net.Relay().Running(); }, deadline);
+    for (auto& client : clients_)
+      client->Net.Relay().StartSession(params);
+    return WaitFor([](LoadClient& c, auto, auto) { return !c.Net.InRoom() || c.Net.Relay().Running(); },
+                   deadline);
   }
 
   void Play(const std::atomic<bool>& stop) {
     std::vector<pollfd> fds;
-    for (auto& client : clients_) fds.push_back({client->Net.SocketHandle(), POLLIN, 0});
+    for (auto& client : clients_)
+      fds.push_back({client->Net.SocketHandle(), POLLIN, 0});
     auto nextFullPass = Clock::now();
     while (!stop.load(std::memory_order_relaxed)) {
       std::int64_t waitUs = 2000;
-      for (auto& client : clients_) waitUs = std::min(waitUs, client->UntilNextInputUs());
+      for (auto& client : clients_)
+        waitUs = std::min(waitUs, client->UntilNextInputUs());
       ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(0, waitUs) / 1000));
       const bool fullPass = Clock::now() >= nextFullPass;
       if (fullPass) nextFullPass = Clock::now() + std::chrono::milliseconds(20);
@@ -272,7 +285,9 @@ int main(int argc, char** argv) {
   app.add_option("--tick-rate", options.TickRate, "Session ticks per second")
       ->check(CLI::Range(1, static_cast<int>(relay::MAX_TICK_RATE)))
       ->capture_default_str();
-  app.add_option("--threads", threads, "Threads driving the clients")->check(CLI::Range(1, 32))->capture_default_str();
+  app.add_option("--threads", threads, "Threads driving the clients")
+      ->check(CLI::Range(1, 32))
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   const auto colon = server.rfind(':');
@@ -284,7 +299,8 @@ int main(int argc, char** argv) {
   options.Host = server.substr(0, colon);
   options.Port = static_cast<std::uint16_t>(port);
   if (!IsLoopback(options.Host)) {
-    std::fprintf(stderr, "relay-load: refusing %s: load is only sent to a loopback address\n", options.Host.c_str());
+    std::fprintf(stderr, "relay-load: refusing %s: load is only sent to a loopback address\n",
+                 options.Host.c_str());
     return 2;
   }
   spdlog::set_level(spdlog::level::warn);
@@ -297,8 +313,8 @@ int main(int argc, char** argv) {
     workers.push_back(std::make_unique<Worker>(options, first, rooms, measuring));
     first += rooms;
   }
-  std::printf("relay-load: %zu rooms x %zu clients for %d s against %s\n", options.Rooms, options.ClientsPerRoom,
-              options.Seconds, server.c_str());
+  std::printf("relay-load: %zu rooms x %zu clients for %d s against %s\n", options.Rooms,
+              options.ClientsPerRoom, options.Seconds, server.c_str());
   std::fflush(stdout);
   // Setup has its own bound; measuring starts one second after every worker is set up.
   const auto setupDeadline = Clock::now() + std::chrono::seconds(30);
@@ -306,8 +322,10 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> ready{0};
   std::vector<std::thread> running;
   for (auto& worker : workers)
-    running.emplace_back([&worker, setupDeadline, &stop, &ready] { worker->Run(setupDeadline, stop, ready); });
-  while (ready.load() < workers.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running.emplace_back(
+        [&worker, setupDeadline, &stop, &ready] { worker->Run(setupDeadline, stop, ready); });
+  while (ready.load() < workers.size())
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   measuring = true;
   const auto measureStart = Clock::now();
@@ -315,7 +333,8 @@ int main(int argc, char** argv) {
   measuring = false;
   const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
   stop = true;
-  for (auto& thread : running) thread.join();
+  for (auto& thread : running)
+    thread.join();
 
   Totals totals;
   std::size_t held = 0;
@@ -324,13 +343,14 @@ int main(int argc, char** argv) {
     held += worker->RoomsHeld;
   }
   const double ticksPerSecond = static_cast<double>(totals.Ticks) / measured;
-  const double lateRate =
-      totals.SlotTicks == 0 ? 0.0 : 100.0 * static_cast<double>(totals.LateSlots) / static_cast<double>(totals.SlotTicks);
+  const double lateRate = totals.SlotTicks == 0 ? 0.0
+                                                : 100.0 * static_cast<double>(totals.LateSlots) /
+                                                      static_cast<double>(totals.SlotTicks);
   std::printf("rooms held: %zu/%zu\n", held, options.Rooms);
   std::printf("confirmed ticks/s: %.1f (%.1f per room)\n", ticksPerSecond,
               held == 0 ? 0.0 : ticksPerSecond / static_cast<double>(held));
-  std::printf("input-to-confirm latency: p50 %.2f ms, p99 %.2f ms (tick period %.2f ms)\n", totals.Percentile(0.50),
-              totals.Percentile(0.99), 1000.0 / options.TickRate);
+  std::printf("input-to-confirm latency: p50 %.2f ms, p99 %.2f ms (tick period %.2f ms)\n",
+              totals.Percentile(0.50), totals.Percentile(0.99), 1000.0 / options.TickRate);
   std::printf("late-input rate: %.3f%%\n", lateRate);
   std::printf("desyncs: %llu\n", static_cast<unsigned long long>(totals.Desyncs));
   return held == options.Rooms && totals.Desyncs == 0 ? 0 : 1;

@@ -33,20 +33,20 @@ class SessionSink {
 
 class InputSession {
  public:
-  static constexpr std::uint32_t INPUT_WINDOW = 128;        // ticks ahead of the next confirm that are accepted
-  static constexpr std::int64_t HISTORY_US = 10'000'000;    // confirmed ticks kept for catching up
+  static constexpr std::uint32_t INPUT_WINDOW = 128;      // ticks ahead of the next confirm that are accepted
+  static constexpr std::int64_t HISTORY_US = 10'000'000;  // confirmed ticks kept for catching up
   static constexpr std::int64_t SNAPSHOT_TIMEOUT_US = 3'000'000;
   static constexpr std::uint32_t TIME_SYNC_EVERY_TICKS = 10;
-  static constexpr std::size_t MAX_QUEUED_COMMANDS = 64;     // per slot
-  static constexpr std::size_t MAX_QUEUED_PLAYER_DATA = 4;   // per slot
+  static constexpr std::size_t MAX_QUEUED_COMMANDS = 64;    // per slot
+  static constexpr std::size_t MAX_QUEUED_PLAYER_DATA = 4;  // per slot
   static constexpr std::size_t MAX_COMMANDS_PER_SLOT_TICK = 4;
 
   InputSession(SessionSink& sink, ServerMetrics& metrics, std::string roomName);
   ~InputSession();
 
   // A member asks to start the session, or to join it once it runs. `members` are the room's active actors.
-  void RequestStart(std::int32_t actor, const StartSessionMsg& request, const std::vector<std::int32_t>& members,
-                    std::int64_t nowUs);
+  void RequestStart(std::int32_t actor, const StartSessionMsg& request,
+                    const std::vector<std::int32_t>& members, std::int64_t nowUs);
   // The member disconnected or left; its slot stays reserved while `keepSlot` (an inactive player).
   void MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs);
   void OnInput(std::int32_t actor, const InputMsg& message, std::int64_t nowUs);
@@ -104,7 +104,9 @@ class InputSession {
   void EndFor(std::int32_t actor, std::int32_t code, const std::string& text);
   std::vector<std::int32_t> LiveActors() const;
   Slot* FindSlot(std::int32_t actor);
-  std::int64_t TickStartUs(std::uint32_t tick) const { return startUs_ + static_cast<std::int64_t>(tick) * periodUs_; }
+  std::int64_t TickStartUs(std::uint32_t tick) const {
+    return startUs_ + static_cast<std::int64_t>(tick) * periodUs_;
+  }
 
   SessionSink& sink_;
   ServerMetrics& metrics_;

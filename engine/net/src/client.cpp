@@ -88,8 +88,8 @@ struct Client::Impl {
   }
 
   void SendHello() {
-    HelloMsg hello{PROTOCOL_VERSION, Settings.AppId, Settings.AppVersion, Settings.UserId, Settings.Nickname,
-                   LocalProperties};
+    HelloMsg hello{PROTOCOL_VERSION, Settings.AppId,    Settings.AppVersion,
+                   Settings.UserId,  Settings.Nickname, LocalProperties};
     State = ClientState::Authenticating;
     if (!Send(CHANNEL_CONTROL, Encode(MessageType::Hello, hello))) {
       ErrorMessage = "the hello breaks a bound (app id, app version, user id or nickname too long)";
@@ -153,13 +153,18 @@ struct Client::Impl {
     room.LobbyProperties = std::move(info.Options.LobbyProperties);
     room.Plugins = std::move(info.Options.Plugins);
     room.MasterClient = info.MasterActor;
-    for (auto& p : info.Players) room.Players[p.ActorNumber] = ToPlayer(std::move(p));
+    for (auto& p : info.Players)
+      room.Players[p.ActorNumber] = ToPlayer(std::move(p));
     CurrentRoom = std::move(room);
   }
 
   Player ToPlayer(PlayerInfo info) const {
-    return Player{info.ActorNumber, std::move(info.UserId), std::move(info.Nickname), info.Inactive,
-                  info.ActorNumber == LocalActorNumber, std::move(info.Properties)};
+    return Player{info.ActorNumber,
+                  std::move(info.UserId),
+                  std::move(info.Nickname),
+                  info.Inactive,
+                  info.ActorNumber == LocalActorNumber,
+                  std::move(info.Properties)};
   }
 
   void HandlePacket(std::uint8_t channel, std::span<const std::uint8_t> bytes);
@@ -217,7 +222,8 @@ void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::u
           break;
         }
         ErrorMessage = refused.Message;
-        spdlog::warn("relay server refused the connection: {} ({})", refused.Message, ReturnCodeName(refused.Code));
+        spdlog::warn("relay server refused the connection: {} ({})", refused.Message,
+                     ReturnCodeName(refused.Code));
         return;  // the disconnect follows
       }
       case MessageType::Pong: {
@@ -226,7 +232,8 @@ void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::u
           malformed = true;
           break;
         }
-        if (PingStartUs == 0 || pong.Nonce >= RegionList.size() || RegionList[pong.Nonce] != pong.Region) return;
+        if (PingStartUs == 0 || pong.Nonce >= RegionList.size() || RegionList[pong.Nonce] != pong.Region)
+          return;
         Pings[pong.Region] = static_cast<std::uint32_t>((detail::NowUs() - PingStartUs) / 1000);
         if (Pings.size() == RegionList.size()) PickBestRegion();
         return;
@@ -280,9 +287,13 @@ void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8
       if (!Decode(bytes, m)) break;
       if (State == ClientState::Joining) State = ClientState::ConnectedToMaster;
       switch (m.Op) {
-        case Operation::CreateRoom: Notify([&](ClientListener& l) { l.OnCreateRoomFailed(m.Code, m.Message); }); break;
+        case Operation::CreateRoom:
+          Notify([&](ClientListener& l) { l.OnCreateRoomFailed(m.Code, m.Message); });
+          break;
         case Operation::JoinRoom:
-        case Operation::RejoinRoom: Notify([&](ClientListener& l) { l.OnJoinRoomFailed(m.Code, m.Message); }); break;
+        case Operation::RejoinRoom:
+          Notify([&](ClientListener& l) { l.OnJoinRoomFailed(m.Code, m.Message); });
+          break;
         case Operation::JoinRandom:
           Notify([&](ClientListener& l) { l.OnJoinRandomFailed(m.Code, m.Message); });
           break;
@@ -290,7 +301,9 @@ void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8
           ErrorMessage = m.Message;
           Disconnect();
           break;
-        default: Notify([&](ClientListener& l) { l.OnOperationFailed(m.Op, m.Code, m.Message); }); break;
+        default:
+          Notify([&](ClientListener& l) { l.OnOperationFailed(m.Op, m.Code, m.Message); });
+          break;
       }
       return;
     }
@@ -300,11 +313,13 @@ void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8
       CurrentRoom.reset();
       LocalActorNumber = 0;
       RelayPart.Reset();
-      if (State == ClientState::Leaving || State == ClientState::Joined) State = ClientState::ConnectedToMaster;
+      if (State == ClientState::Leaving || State == ClientState::Joined)
+        State = ClientState::ConnectedToMaster;
       Notify([](ClientListener& l) { l.OnLeftRoom(); });
       return;
     }
-    default: break;
+    default:
+      break;
   }
   if (!CurrentRoom) {
     // Room traffic can still be on its way after a leave; it belongs to no room now.
@@ -377,7 +392,8 @@ void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8
       Notify([&](ClientListener& l) { l.OnEvent(m.Code, m.Sender, m.Payload); });
       return;
     }
-    default: break;
+    default:
+      break;
   }
   malformed = true;
 }
@@ -386,7 +402,8 @@ void Client::Impl::Tick() {
   const std::int64_t now = detail::NowUs();
   RelayPart.Update(now);
   // Regions that do not answer within two seconds are left out of the choice.
-  if (State == ClientState::SelectingRegion && PingStartUs != 0 && now - PingStartUs > 2'000'000) PickBestRegion();
+  if (State == ClientState::SelectingRegion && PingStartUs != 0 && now - PingStartUs > 2'000'000)
+    PickBestRegion();
   if (State == ClientState::Disconnecting && now - DisconnectStartUs > 1'000'000) {
     enet_peer_reset(Peer);
     Disconnected(DisconnectCause::DisconnectByClientLogic);
@@ -402,9 +419,13 @@ void Client::AddListener(ClientListener* listener) {
   if (std::find(impl_->Listeners.begin(), impl_->Listeners.end(), listener) == impl_->Listeners.end())
     impl_->Listeners.push_back(listener);
 }
-void Client::RemoveListener(ClientListener* listener) { std::erase(impl_->Listeners, listener); }
+void Client::RemoveListener(ClientListener* listener) {
+  std::erase(impl_->Listeners, listener);
+}
 
-bool Client::Connect(const ClientSettings& settings) { return impl_->StartConnect(settings); }
+bool Client::Connect(const ClientSettings& settings) {
+  return impl_->StartConnect(settings);
+}
 
 bool Client::ReconnectToMaster() {
   if (impl_->State != ClientState::Disconnected || impl_->Settings.AppVersion.empty()) return false;
@@ -425,7 +446,9 @@ bool Client::ReconnectAndRejoin() {
   return true;
 }
 
-void Client::Disconnect() { impl_->Disconnect(); }
+void Client::Disconnect() {
+  impl_->Disconnect();
+}
 
 void Client::Service() {
   Impl& d = *impl_;
@@ -449,7 +472,8 @@ void Client::Service() {
         if (d.State == ClientState::Disconnecting) {
           cause = DisconnectCause::DisconnectByClientLogic;
         } else if (event.data == 0) {
-          cause = d.State == ClientState::Connecting ? DisconnectCause::ConnectFailed : DisconnectCause::ServerTimeout;
+          cause = d.State == ClientState::Connecting ? DisconnectCause::ConnectFailed
+                                                     : DisconnectCause::ServerTimeout;
         } else if (event.data > static_cast<std::uint32_t>(DisconnectCause::Flooding)) {
           cause = DisconnectCause::DisconnectByServer;
         }
@@ -457,7 +481,8 @@ void Client::Service() {
         d.Disconnected(cause);
         return;
       }
-      case ENET_EVENT_TYPE_NONE: break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
     }
     if (d.Host == nullptr) return;
     result = enet_host_check_events(d.Host, &event);
@@ -569,29 +594,58 @@ bool Client::SetRoomMaxPlayers(std::uint8_t maxPlayers) {
 bool Client::RaiseEvent(std::uint8_t code, const Bytes& payload, EventReceivers receivers, bool reliable) {
   if (!InRoom()) return false;
   RaiseEventMsg m{code, receivers, reliable, payload};
-  return impl_->Send(reliable ? CHANNEL_CONTROL : CHANNEL_UNRELIABLE, Encode(MessageType::RaiseEvent, m), reliable);
+  return impl_->Send(reliable ? CHANNEL_CONTROL : CHANNEL_UNRELIABLE, Encode(MessageType::RaiseEvent, m),
+                     reliable);
 }
 
-ClientState Client::State() const { return impl_->State; }
+ClientState Client::State() const {
+  return impl_->State;
+}
 bool Client::IsConnected() const {
   return impl_->State != ClientState::Disconnected && impl_->State != ClientState::Connecting &&
          impl_->State != ClientState::Authenticating && impl_->State != ClientState::Disconnecting;
 }
-bool Client::InRoom() const { return impl_->CurrentRoom.has_value() && impl_->State == ClientState::Joined; }
-const Room* Client::CurrentRoom() const { return impl_->CurrentRoom ? &*impl_->CurrentRoom : nullptr; }
-std::int32_t Client::LocalActor() const { return impl_->LocalActorNumber; }
+bool Client::InRoom() const {
+  return impl_->CurrentRoom.has_value() && impl_->State == ClientState::Joined;
+}
+const Room* Client::CurrentRoom() const {
+  return impl_->CurrentRoom ? &*impl_->CurrentRoom : nullptr;
+}
+std::int32_t Client::LocalActor() const {
+  return impl_->LocalActorNumber;
+}
 bool Client::IsMasterClient() const {
   return impl_->CurrentRoom && impl_->CurrentRoom->MasterClient == impl_->LocalActorNumber;
 }
-const std::string& Client::UserId() const { return impl_->UserIdValue; }
-const std::string& Client::Region() const { return impl_->RegionName; }
-const std::vector<std::string>& Client::Regions() const { return impl_->RegionList; }
-const std::map<std::string, std::uint32_t>& Client::RegionPings() const { return impl_->Pings; }
-const PropertyMap& Client::LocalPlayerProperties() const { return impl_->LocalProperties; }
-const RejoinTicket& Client::Ticket() const { return impl_->TicketValue; }
-const std::string& Client::LastErrorMessage() const { return impl_->ErrorMessage; }
-std::uint32_t Client::RoundTripMs() const { return impl_->Peer ? impl_->Peer->roundTripTime : 0; }
-InputRelay& Client::Relay() { return impl_->RelayPart; }
-int Client::SocketHandle() const { return impl_->Host ? static_cast<int>(impl_->Host->socket) : -1; }
+const std::string& Client::UserId() const {
+  return impl_->UserIdValue;
+}
+const std::string& Client::Region() const {
+  return impl_->RegionName;
+}
+const std::vector<std::string>& Client::Regions() const {
+  return impl_->RegionList;
+}
+const std::map<std::string, std::uint32_t>& Client::RegionPings() const {
+  return impl_->Pings;
+}
+const PropertyMap& Client::LocalPlayerProperties() const {
+  return impl_->LocalProperties;
+}
+const RejoinTicket& Client::Ticket() const {
+  return impl_->TicketValue;
+}
+const std::string& Client::LastErrorMessage() const {
+  return impl_->ErrorMessage;
+}
+std::uint32_t Client::RoundTripMs() const {
+  return impl_->Peer ? impl_->Peer->roundTripTime : 0;
+}
+InputRelay& Client::Relay() {
+  return impl_->RelayPart;
+}
+int Client::SocketHandle() const {
+  return impl_->Host ? static_cast<int>(impl_->Host->socket) : -1;
+}
 
 }  // namespace relay

@@ -2,7 +2,9 @@
 
 namespace relay {
 
-EmbeddedServer::~EmbeddedServer() { Stop(); }
+EmbeddedServer::~EmbeddedServer() {
+  Stop();
+}
 
 bool EmbeddedServer::Start(ServerConfig config, std::string* error) {
   if (Running()) {
@@ -18,7 +20,8 @@ bool EmbeddedServer::Start(ServerConfig config, std::string* error) {
   port_ = server_->Port();
   stop_ = false;
   thread_ = std::thread([this] {
-    while (!stop_.load(std::memory_order_acquire)) server_->Service(5);
+    while (!stop_.load(std::memory_order_acquire))
+      server_->Service(5);
     if (polite_.load()) {
       server_->Shutdown();
     } else {
@@ -35,7 +38,11 @@ void EmbeddedServer::Join(bool polite) {
   thread_.join();
 }
 
-void EmbeddedServer::Stop() { Join(true); }
-void EmbeddedServer::Kill() { Join(false); }
+void EmbeddedServer::Stop() {
+  Join(true);
+}
+void EmbeddedServer::Kill() {
+  Join(false);
+}
 
 }  // namespace relay

@@ -61,7 +61,8 @@ struct FaultShim::Impl {
 
   ~Impl() {
     if (ListenFd >= 0) ::close(ListenFd);
-    for (auto& [key, route] : Routes) ::close(route.UpstreamFd);
+    for (auto& [key, route] : Routes)
+      ::close(route.UpstreamFd);
   }
 
   // Applies the faults to one datagram and queues what survives.
@@ -98,7 +99,9 @@ struct FaultShim::Impl {
 };
 
 FaultShim::FaultShim() : impl_(std::make_unique<Impl>()) {}
-FaultShim::~FaultShim() { Stop(); }
+FaultShim::~FaultShim() {
+  Stop();
+}
 
 bool FaultShim::Start(const FaultConfig& config, const std::string& upstreamHost, std::uint16_t upstreamPort,
                       std::string* error) {
@@ -145,10 +148,12 @@ void FaultShim::Run() {
   std::vector<std::uint8_t> buffer(65536);
   while (!stop_) {
     std::vector<pollfd> fds{{d.ListenFd, POLLIN, 0}};
-    for (const auto& [key, route] : d.Routes) fds.push_back({route.UpstreamFd, POLLIN, 0});
+    for (const auto& [key, route] : d.Routes)
+      fds.push_back({route.UpstreamFd, POLLIN, 0});
     std::int64_t now = detail::NowUs();
     int waitMs = 5;
-    if (!d.Queue.empty()) waitMs = static_cast<int>(std::clamp<std::int64_t>((d.Queue.top().DueUs - now) / 1000, 0, 5));
+    if (!d.Queue.empty())
+      waitMs = static_cast<int>(std::clamp<std::int64_t>((d.Queue.top().DueUs - now) / 1000, 0, 5));
     ::poll(fds.data(), fds.size(), waitMs);
     now = detail::NowUs();
     for (const pollfd& p : fds) {
@@ -174,7 +179,8 @@ void FaultShim::Run() {
         } else {
           const auto it = d.RouteOfFd.find(p.fd);
           if (it == d.RouteOfFd.end()) continue;
-          d.Submit(d.ListenFd, d.Routes[it->second].Client, buffer.data(), static_cast<std::size_t>(got), now);
+          d.Submit(d.ListenFd, d.Routes[it->second].Client, buffer.data(), static_cast<std::size_t>(got),
+                   now);
         }
       }
     }

@@ -36,8 +36,9 @@ bool InputRelay::StartSession(const SessionParams& params) {
   WriteStream check(scratch);
   auto copy = m;
   // The server refuses out-of-range parameters as malformed; refuse them here with a clear answer.
-  if (!Serialize(check, copy) || m.PlayerCount < 1 || m.PlayerCount > MAX_SLOTS || m.TickRate < MIN_TICK_RATE ||
-      m.TickRate > MAX_TICK_RATE || m.StartTimeoutMs < 100 || m.StartTimeoutMs > 120000)
+  if (!Serialize(check, copy) || m.PlayerCount < 1 || m.PlayerCount > MAX_SLOTS ||
+      m.TickRate < MIN_TICK_RATE || m.TickRate > MAX_TICK_RATE || m.StartTimeoutMs < 100 ||
+      m.StartTimeoutMs > 120000)
     return false;
   Reset();
   return Send(MessageType::StartSession, Encode(MessageType::StartSession, m), CHANNEL_CONTROL, true);
@@ -50,8 +51,9 @@ bool InputRelay::SendInput(std::uint32_t tick, std::span<const std::uint8_t> inp
   unconfirmed_.push_back({tick, repeatable, Bytes(input.begin(), input.end())});
   // Redundancy: every message repeats the unconfirmed ticks before it, up to the bound.
   if (unconfirmed_.size() > MAX_INPUT_REDUNDANCY)
-    unconfirmed_.erase(unconfirmed_.begin(),
-                       unconfirmed_.begin() + static_cast<std::ptrdiff_t>(unconfirmed_.size() - MAX_INPUT_REDUNDANCY));
+    unconfirmed_.erase(
+        unconfirmed_.begin(),
+        unconfirmed_.begin() + static_cast<std::ptrdiff_t>(unconfirmed_.size() - MAX_INPUT_REDUNDANCY));
   InputMsg m{info_.LocalSlot, unconfirmed_};
   return Send(MessageType::Input, Encode(MessageType::Input, m), CHANNEL_UNRELIABLE, false);
 }
@@ -65,8 +67,8 @@ bool InputRelay::SendCommand(std::span<const std::uint8_t> command) {
 bool InputRelay::SendPlayerData(std::span<const std::uint8_t> data) {
   if (!running_ || data.size() > MAX_PLAYER_DATA_BYTES) return false;
   BlobMsg m{Bytes(data.begin(), data.end())};
-  return Send(MessageType::PlayerData, Encode(MessageType::PlayerData, m, MAX_PLAYER_DATA_BYTES), CHANNEL_TICKS,
-              true);
+  return Send(MessageType::PlayerData, Encode(MessageType::PlayerData, m, MAX_PLAYER_DATA_BYTES),
+              CHANNEL_TICKS, true);
 }
 
 bool InputRelay::SendChecksum(std::uint32_t tick, std::uint64_t checksum) {
@@ -75,7 +77,8 @@ bool InputRelay::SendChecksum(std::uint32_t tick, std::uint64_t checksum) {
   return Send(MessageType::Checksum, Encode(MessageType::Checksum, m), CHANNEL_TICKS, true);
 }
 
-bool InputRelay::ServeSnapshot(std::uint32_t requestId, std::uint32_t tick, std::span<const std::uint8_t> frame) {
+bool InputRelay::ServeSnapshot(std::uint32_t requestId, std::uint32_t tick,
+                               std::span<const std::uint8_t> frame) {
   if (!running_ || frame.size() > MAX_SNAPSHOT_BYTES) return false;
   SnapshotReplyMsg m{requestId, tick, Bytes(frame.begin(), frame.end())};
   return Send(MessageType::SnapshotReply, Encode(MessageType::SnapshotReply, m), CHANNEL_TICKS, true);
@@ -97,7 +100,8 @@ bool InputRelay::Accept(std::span<const std::uint8_t> packet) {
   if (!running_) return true;  // left over from an earlier session
   if (m.Inputs.size() != info_.PlayerCount) return false;
   // Repeats of delivered ticks are expected; ticks absurdly far ahead are not kept.
-  if (awaitingSnapshot_ ? early_.size() >= 4096 : m.Tick < nextExpected_ || m.Tick - nextExpected_ > 4096) return true;
+  if (awaitingSnapshot_ ? early_.size() >= 4096 : m.Tick < nextExpected_ || m.Tick - nextExpected_ > 4096)
+    return true;
   early_.try_emplace(m.Tick, std::move(m));
   return true;
 }
@@ -110,7 +114,11 @@ void InputRelay::DeliverInOrder() {
     ++nextExpected_;
     std::erase_if(unconfirmed_, [&](const TickInput& in) { return in.Tick <= m.Tick; });
     if (listener_ != nullptr) {
-      ConfirmedTick tick{m.Tick, m.ReceivedMask, m.ActiveMask, std::move(m.Inputs), std::move(m.Commands),
+      ConfirmedTick tick{m.Tick,
+                         m.ReceivedMask,
+                         m.ActiveMask,
+                         std::move(m.Inputs),
+                         std::move(m.Commands),
                          std::move(m.PlayerData)};
       listener_->OnTickConfirmed(tick);
     }
@@ -130,7 +138,8 @@ void InputRelay::Update(std::int64_t nowUs) {
   if (nowUs - gapSinceUs_ < 50'000 || nowUs - lastResendUs_ < 250'000) return;
   lastResendUs_ = nowUs;
   const std::uint32_t missing = early_.begin()->first - nextExpected_;
-  ResendTicksMsg m{nextExpected_, static_cast<std::uint16_t>(std::clamp<std::uint32_t>(missing, 1, MAX_RESEND_TICKS))};
+  ResendTicksMsg m{nextExpected_,
+                   static_cast<std::uint16_t>(std::clamp<std::uint32_t>(missing, 1, MAX_RESEND_TICKS))};
   Send(MessageType::ResendTicks, Encode(MessageType::ResendTicks, m), CHANNEL_TICKS, true);
 }
 
@@ -142,7 +151,8 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       if (!Decode(bytes, m) || m.Slot >= m.PlayerCount) return;
       Reset();
       running_ = true;
-      info_ = SessionInfo{m.Slot, m.PlayerCount, m.TickRate, m.ChecksumInterval, m.LateJoin, std::move(m.Config)};
+      info_ =
+          SessionInfo{m.Slot, m.PlayerCount, m.TickRate, m.ChecksumInterval, m.LateJoin, std::move(m.Config)};
       awaitingSnapshot_ = m.LateJoin;
       if (!m.LateJoin) {
         // Tick 0 began on the server half a round trip ago.
@@ -206,7 +216,8 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       if (!Decode(bytes, m)) return;
       malformed = false;
       syncLocalUs_ = detail::NowUs();
-      syncServerUs_ = static_cast<std::int64_t>(m.SessionTimeUs) + static_cast<std::int64_t>(client_.RoundTripMs()) * 500;
+      syncServerUs_ =
+          static_cast<std::int64_t>(m.SessionTimeUs) + static_cast<std::int64_t>(client_.RoundTripMs()) * 500;
       inputLeadUs_ = m.InputLeadUs;
       return;
     }
@@ -225,7 +236,8 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 

@@ -39,7 +39,8 @@ void InputSession::EndFor(std::int32_t actor, std::int32_t code, const std::stri
   sink_.SendTo(actor, CHANNEL_CONTROL, Encode(MessageType::SessionEnded, message), true);
 }
 
-void InputSession::Refuse(std::int32_t actor, std::int32_t code, const std::string& text, std::int64_t nowUs) {
+void InputSession::Refuse(std::int32_t actor, std::int32_t code, const std::string& text,
+                          std::int64_t nowUs) {
   metrics_.RefusedInputs.fetch_add(1, std::memory_order_relaxed);
   Slot* slot = FindSlot(actor);
   // One notice a second is enough to tell a buggy client; the rest are only counted.
@@ -64,12 +65,12 @@ void InputSession::RequestStart(std::int32_t actor, const StartSessionMsg& reque
     pendingSince_ = nowUs;
     expected_ = std::set<std::int32_t>(members.begin(), members.end());
     ready_.clear();
-    spdlog::info("room '{}': session requested by actor {} ({} slots, {} ticks/s), waiting for {} member(s)", room_,
-                 actor, request.PlayerCount, request.TickRate, expected_.size());
+    spdlog::info("room '{}': session requested by actor {} ({} slots, {} ticks/s), waiting for {} member(s)",
+                 room_, actor, request.PlayerCount, request.TickRate, expected_.size());
   } else if (request.Config != params_.Config || request.PlayerCount != params_.PlayerCount ||
              request.TickRate != params_.TickRate) {
-    spdlog::warn("room '{}': actor {} asked to start with other parameters; the first request's are kept", room_,
-                 actor);
+    spdlog::warn("room '{}': actor {} asked to start with other parameters; the first request's are kept",
+                 room_, actor);
   }
   expected_.insert(actor);
   ready_.insert(actor);
@@ -98,8 +99,12 @@ void InputSession::Begin(std::int64_t nowUs) {
   metrics_.Sessions.fetch_add(1, std::memory_order_relaxed);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Actor == 0) continue;
-    SessionStartedMsg started{static_cast<std::uint8_t>(i), params_.PlayerCount, params_.TickRate,
-                              params_.ChecksumInterval, false, params_.Config};
+    SessionStartedMsg started{static_cast<std::uint8_t>(i),
+                              params_.PlayerCount,
+                              params_.TickRate,
+                              params_.ChecksumInterval,
+                              false,
+                              params_.Config};
     sink_.SendTo(slots_[i].Actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
   }
   spdlog::info("room '{}': session started with {} player(s) in {} slots", room_, next, slots_.size());
@@ -123,9 +128,11 @@ void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
   slot->Connected = true;
   slot->Live = false;
   const auto index = static_cast<std::uint8_t>(slot - slots_.data());
-  SessionStartedMsg started{index, params_.PlayerCount, params_.TickRate, params_.ChecksumInterval, true, params_.Config};
+  SessionStartedMsg started{index, params_.PlayerCount, params_.TickRate, params_.ChecksumInterval,
+                            true,  params_.Config};
   sink_.SendTo(actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
-  spdlog::info("room '{}': actor {} joins the running session in slot {} at tick {}", room_, actor, index, nextTick_);
+  spdlog::info("room '{}': actor {} joins the running session in slot {} at tick {}", room_, actor, index,
+               nextTick_);
   snapshotWaits_.erase(actor);
   AskForSnapshot(actor, nowUs);
 }
@@ -134,7 +141,8 @@ void InputSession::AskForSnapshot(std::int32_t joiner, std::int64_t nowUs) {
   SnapshotWait& wait = snapshotWaits_[joiner];
   std::int32_t provider = 0;
   for (const auto& slot : slots_)
-    if (slot.Actor != 0 && slot.Actor != joiner && slot.Connected && slot.Live && !wait.Tried.contains(slot.Actor)) {
+    if (slot.Actor != 0 && slot.Actor != joiner && slot.Connected && slot.Live &&
+        !wait.Tried.contains(slot.Actor)) {
       provider = slot.Actor;
       break;
     }
@@ -165,8 +173,8 @@ void InputSession::OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message,
     // The frame must be verified (already confirmed) and recent enough for the history to continue it.
     const bool usable = message.Tick < nextTick_ && message.Tick + 1 >= historyStart_;
     if (!usable) {
-      spdlog::warn("room '{}': actor {} sent an unusable snapshot for tick {} (confirmed up to {})", room_, actor,
-                   message.Tick, nextTick_);
+      spdlog::warn("room '{}': actor {} sent an unusable snapshot for tick {} (confirmed up to {})", room_,
+                   actor, message.Tick, nextTick_);
       AskForSnapshot(joiner, nowUs);
       return;
     }
@@ -185,9 +193,10 @@ void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTic
   for (std::uint32_t tick = std::max(from, historyStart_); tick < nextTick_; ++tick)
     sink_.SendShared({joiner}, CHANNEL_TICKS, *history_[tick - historyStart_]);
   slot->Live = true;
-  spdlog::info("room '{}': actor {} caught up from {} with {} confirmed tick(s)", room_, joiner,
-               snapshotTick == NO_TICK ? std::string("the initial frame") : "tick " + std::to_string(snapshotTick),
-               nextTick_ - std::max(from, historyStart_));
+  spdlog::info(
+      "room '{}': actor {} caught up from {} with {} confirmed tick(s)", room_, joiner,
+      snapshotTick == NO_TICK ? std::string("the initial frame") : "tick " + std::to_string(snapshotTick),
+      nextTick_ - std::max(from, historyStart_));
 }
 
 void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
@@ -211,7 +220,8 @@ void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t no
   }
   snapshotWaits_.erase(actor);
   for (auto& [joiner, wait] : snapshotWaits_)
-    if (wait.Provider == actor) wait.AskedUs = -SNAPSHOT_TIMEOUT_US;  // ask another member on the next Advance
+    if (wait.Provider == actor)
+      wait.AskedUs = -SNAPSHOT_TIMEOUT_US;  // ask another member on the next Advance
   if (Slot* slot = FindSlot(actor)) {
     slot->Connected = false;
     slot->Live = false;
@@ -227,13 +237,16 @@ void InputSession::OnInput(std::int32_t actor, const InputMsg& message, std::int
   }
   const auto index = static_cast<std::uint8_t>(slot - slots_.data());
   if (message.Slot != index) {
-    Refuse(actor, ReturnCode::NOT_YOUR_SLOT,
-           "input for slot " + std::to_string(message.Slot) + " refused: your slot is " + std::to_string(index), nowUs);
+    Refuse(
+        actor, ReturnCode::NOT_YOUR_SLOT,
+        "input for slot " + std::to_string(message.Slot) + " refused: your slot is " + std::to_string(index),
+        nowUs);
     return;
   }
   for (const TickInput& input : message.Inputs) {
     if (input.Tick < nextTick_) {
-      if (slot->Substituted.erase(input.Tick) > 0) metrics_.LateInputs.fetch_add(1, std::memory_order_relaxed);
+      if (slot->Substituted.erase(input.Tick) > 0)
+        metrics_.LateInputs.fetch_add(1, std::memory_order_relaxed);
       continue;
     }
     if (input.Tick - nextTick_ >= INPUT_WINDOW) continue;  // too far ahead: the client's clock is off
@@ -284,13 +297,15 @@ void InputSession::CompareChecksums(bool force) {
     const auto& values = it->second;
     bool complete = true;
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].Actor != 0 && slots_[i].Connected && slots_[i].Live && !values.contains(static_cast<std::uint8_t>(i)))
+      if (slots_[i].Actor != 0 && slots_[i].Connected && slots_[i].Live &&
+          !values.contains(static_cast<std::uint8_t>(i)))
         complete = false;
     // Wait for every live slot, but not past four intervals (a slow or stalled client).
     const bool stale = nextTick_ > tick + 4 * std::max<std::uint32_t>(interval, 30);
     if (!complete && !stale && !force) return;
     std::map<std::uint64_t, std::size_t> counts;
-    for (const auto& [slot, value] : values) ++counts[value];
+    for (const auto& [slot, value] : values)
+      ++counts[value];
     if (counts.size() > 1) {
       std::size_t best = 0;
       std::uint64_t majority = 0;
@@ -308,8 +323,8 @@ void InputSession::CompareChecksums(bool force) {
       for (const auto& [slot, value] : values)
         if (tie || value != majority) desync.SlotMask |= 1u << slot;
       metrics_.Desyncs.fetch_add(1, std::memory_order_relaxed);
-      spdlog::warn("room '{}': desync at tick {}: slots mask {:#x} disagree ({} distinct checksums)", room_, tick,
-                   desync.SlotMask, counts.size());
+      spdlog::warn("room '{}': desync at tick {}: slots mask {:#x} disagree ({} distinct checksums)", room_,
+                   tick, desync.SlotMask, counts.size());
       sink_.SendShared(LiveActors(), CHANNEL_TICKS, Encode(MessageType::Desync, desync));
     }
     checksums_.erase(it);
@@ -334,7 +349,8 @@ void InputSession::ConfirmTick(std::int64_t nowUs) {
       confirmed.Inputs[i] = slot.LastRepeatable;
       if (slot.Actor != 0 && slot.Connected) {
         slot.Substituted.insert(tick);
-        while (slot.Substituted.size() > INPUT_WINDOW) slot.Substituted.erase(slot.Substituted.begin());
+        while (slot.Substituted.size() > INPUT_WINDOW)
+          slot.Substituted.erase(slot.Substituted.begin());
       }
     }
     for (std::size_t n = 0; n < MAX_COMMANDS_PER_SLOT_TICK && !slot.Commands.empty() &&
@@ -356,7 +372,8 @@ void InputSession::ConfirmTick(std::int64_t nowUs) {
   // One unreliable packet for every member, repeating the ticks before it.
   TickBundleMsg bundle;
   const std::size_t repeat = std::min<std::size_t>(TICK_REDUNDANCY, history_.size());
-  for (std::size_t i = history_.size() - repeat; i < history_.size(); ++i) bundle.Ticks.push_back(*history_[i]);
+  for (std::size_t i = history_.size() - repeat; i < history_.size(); ++i)
+    bundle.Ticks.push_back(*history_[i]);
   Bytes packet = Encode(MessageType::TickBundle, bundle);
   if (packet.empty()) {
     // Ticks too big to repeat (large player data): send the newest alone, reliably.
@@ -387,7 +404,8 @@ void InputSession::Advance(std::int64_t nowUs) {
     metrics_.StartTimeouts.fetch_add(1, std::memory_order_relaxed);
     EmptyMsg empty;
     const Bytes notice = Encode(MessageType::SessionStartTimedOut, empty);
-    for (const std::int32_t actor : ready_) sink_.SendTo(actor, CHANNEL_CONTROL, notice, true);
+    for (const std::int32_t actor : ready_)
+      sink_.SendTo(actor, CHANNEL_CONTROL, notice, true);
     pendingSince_ = -1;
     expected_.clear();
     ready_.clear();
@@ -400,7 +418,8 @@ void InputSession::Advance(std::int64_t nowUs) {
     if (nowUs < start) break;
     bool allIn = true;
     for (const auto& slot : slots_)
-      if (slot.Actor != 0 && slot.Connected && slot.Live && slot.Inputs[nextTick_ % INPUT_WINDOW].Tick != nextTick_) {
+      if (slot.Actor != 0 && slot.Connected && slot.Live &&
+          slot.Inputs[nextTick_ % INPUT_WINDOW].Tick != nextTick_) {
         allIn = false;
         break;
       }
@@ -422,7 +441,8 @@ std::int64_t InputSession::NextWakeUs() const {
   const std::int64_t start = TickStartUs(nextTick_);
   bool allIn = true;
   for (const auto& slot : slots_)
-    if (slot.Actor != 0 && slot.Connected && slot.Live && slot.Inputs[nextTick_ % INPUT_WINDOW].Tick != nextTick_)
+    if (slot.Actor != 0 && slot.Connected && slot.Live &&
+        slot.Inputs[nextTick_ % INPUT_WINDOW].Tick != nextTick_)
       allIn = false;
   return allIn ? start : start + periodUs_;
 }

@@ -7,7 +7,8 @@ namespace relay {
 void ServerMetrics::RecordConfirmLatency(std::int64_t latencyUs) {
   if (latencyUs < 0) latencyUs = 0;
   std::size_t bucket = 0;
-  while (bucket < LATENCY_BUCKETS_US.size() && latencyUs > LATENCY_BUCKETS_US[bucket]) ++bucket;
+  while (bucket < LATENCY_BUCKETS_US.size() && latencyUs > LATENCY_BUCKETS_US[bucket])
+    ++bucket;
   LatencyBuckets[bucket].fetch_add(1, std::memory_order_relaxed);
   LatencySumUs.fetch_add(static_cast<std::uint64_t>(latencyUs), std::memory_order_relaxed);
   LatencyCount.fetch_add(1, std::memory_order_relaxed);
@@ -15,7 +16,8 @@ void ServerMetrics::RecordConfirmLatency(std::int64_t latencyUs) {
 
 namespace {
 template <typename T>
-void Metric(std::string& out, const char* name, const char* type, const char* help, const std::atomic<T>& value) {
+void Metric(std::string& out, const char* name, const char* type, const char* help,
+            const std::atomic<T>& value) {
   out += fmt::format("# HELP {0} {1}\n# TYPE {0} {2}\n{0} {3}\n", name, help, type,
                      value.load(std::memory_order_relaxed));
 }
@@ -45,13 +47,15 @@ std::string ServerMetrics::RenderPrometheus() const {
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i < LatencyBuckets.size(); ++i) {
     cumulative += LatencyBuckets[i].load(std::memory_order_relaxed);
-    const std::string bound =
-        i < LATENCY_BUCKETS_US.size() ? fmt::format("{:g}", static_cast<double>(LATENCY_BUCKETS_US[i]) / 1e6) : "+Inf";
+    const std::string bound = i < LATENCY_BUCKETS_US.size()
+                                  ? fmt::format("{:g}", static_cast<double>(LATENCY_BUCKETS_US[i]) / 1e6)
+                                  : "+Inf";
     out += fmt::format("relay_tick_confirm_latency_seconds_bucket{{le=\"{}\"}} {}\n", bound, cumulative);
   }
   out += fmt::format("relay_tick_confirm_latency_seconds_sum {:g}\n",
                      static_cast<double>(LatencySumUs.load(std::memory_order_relaxed)) / 1e6);
-  out += fmt::format("relay_tick_confirm_latency_seconds_count {}\n", LatencyCount.load(std::memory_order_relaxed));
+  out += fmt::format("relay_tick_confirm_latency_seconds_count {}\n",
+                     LatencyCount.load(std::memory_order_relaxed));
   return out;
 }
 

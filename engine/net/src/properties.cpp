@@ -37,7 +37,9 @@ std::optional<std::int32_t> GetInt32(const PropertyMap& map, const std::string& 
 std::optional<std::int64_t> GetInt64(const PropertyMap& map, const std::string& key) {
   return Get<std::int64_t>(map, key);
 }
-std::optional<bool> GetBool(const PropertyMap& map, const std::string& key) { return Get<bool>(map, key); }
+std::optional<bool> GetBool(const PropertyMap& map, const std::string& key) {
+  return Get<bool>(map, key);
+}
 std::optional<std::string> GetString(const PropertyMap& map, const std::string& key) {
   return Get<std::string>(map, key);
 }

@@ -26,8 +26,8 @@ class RoomSink final : public detail::SessionSink {
   void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes,
                   bool reliable) override {
     if (actors.empty() || bytes.empty()) return;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
-                                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    ENetPacket* packet = enet_packet_create(
+        bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
     for (const std::int32_t actor : actors) {
       const auto it = room_.Actors.find(actor);
       if (it != room_.Actors.end() && it->second.Conn != nullptr && !it->second.Conn->Failed)
@@ -45,8 +45,8 @@ class RoomSink final : public detail::SessionSink {
 namespace detail {
 
 std::size_t Room::ActiveCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(Actors.begin(), Actors.end(), [](const auto& entry) { return entry.second.Conn != nullptr; }));
+  return static_cast<std::size_t>(std::count_if(
+      Actors.begin(), Actors.end(), [](const auto& entry) { return entry.second.Conn != nullptr; }));
 }
 
 PlayerInfo Room::Describe(const Actor& actor) const {
@@ -55,7 +55,8 @@ PlayerInfo Room::Describe(const Actor& actor) const {
 
 RoomInfo Room::Describe() const {
   RoomInfo info{Name, Options, Master, {}};
-  for (const auto& [number, actor] : Actors) info.Players.push_back(Describe(actor));
+  for (const auto& [number, actor] : Actors)
+    info.Players.push_back(Describe(actor));
   return info;
 }
 
@@ -65,11 +66,14 @@ std::string Server::Impl::RandomToken(std::size_t bytes) {
   // Secrets come from the system's random source, never from a seeded generator.
   std::random_device source;
   std::string token;
-  for (std::size_t i = 0; i < bytes; ++i) token += fmt::format("{:02x}", source() & 0xffu);
+  for (std::size_t i = 0; i < bytes; ++i)
+    token += fmt::format("{:02x}", source() & 0xffu);
   return token;
 }
 
-std::string Server::Impl::PoolOf(const Connection& conn) const { return conn.AppVersion + "\n" + conn.Region; }
+std::string Server::Impl::PoolOf(const Connection& conn) const {
+  return conn.AppVersion + "\n" + conn.Region;
+}
 
 Room* Server::Impl::FindRoom(const std::string& pool, const std::string& name) {
   const auto it = Rooms.find({pool, name});
@@ -115,7 +119,8 @@ void Server::Impl::CreateRoom(Connection& conn, std::string name, RoomOptions op
   }
   const std::string pool = PoolOf(conn);
   if (name.empty()) {
-    do name = RandomToken(6);
+    do
+      name = RandomToken(6);
     while (FindRoom(pool, name) != nullptr);
   } else if (FindRoom(pool, name) != nullptr) {
     OperationFailed(conn, op, ReturnCode::ROOM_NAME_TAKEN, fmt::format("a room named '{}' exists", name));
@@ -189,7 +194,8 @@ void Server::Impl::UpdateMaster(Room& room) {
 void Server::Impl::JoinRoom(Connection& conn, const std::string& name) {
   Room* room = FindRoom(PoolOf(conn), name);
   if (room == nullptr) {
-    OperationFailed(conn, Operation::JoinRoom, ReturnCode::ROOM_NOT_FOUND, fmt::format("no room named '{}'", name));
+    OperationFailed(conn, Operation::JoinRoom, ReturnCode::ROOM_NOT_FOUND,
+                    fmt::format("no room named '{}'", name));
     return;
   }
   for (const auto& [number, actor] : room->Actors)
@@ -216,12 +222,13 @@ void Server::Impl::JoinRandom(Connection& conn, JoinRandomMsg& message) {
     if (key.first != pool || !room->Options.Visible || !room->Options.Open ||
         room->Actors.size() >= room->Options.MaxPlayers || room->ActiveCount() == 0)
       continue;
-    const bool matches = std::all_of(message.Expected.begin(), message.Expected.end(), [&](const auto& entry) {
-      const auto& listed = room->Options.LobbyProperties;
-      if (std::find(listed.begin(), listed.end(), entry.first) == listed.end()) return false;
-      const auto it = room->Options.CustomProperties.find(entry.first);
-      return it != room->Options.CustomProperties.end() && it->second == entry.second;
-    });
+    const bool matches =
+        std::all_of(message.Expected.begin(), message.Expected.end(), [&](const auto& entry) {
+          const auto& listed = room->Options.LobbyProperties;
+          if (std::find(listed.begin(), listed.end(), entry.first) == listed.end()) return false;
+          const auto it = room->Options.CustomProperties.find(entry.first);
+          return it != room->Options.CustomProperties.end() && it->second == entry.second;
+        });
     if (!matches) continue;
     bool userActive = false;
     for (const auto& [number, actor] : room->Actors)
@@ -269,8 +276,8 @@ void Server::Impl::RejoinRoom(Connection& conn, const RejoinRoomMsg& message) {
   for (std::size_t i = 0; i < std::min(expected.size(), message.Secret.size()); ++i)
     diff = static_cast<std::uint8_t>(diff | (expected[i] ^ message.Secret[i]));
   if (diff != 0 || expected.empty()) {
-    spdlog::warn("peer {} ({}) was refused a rejoin of room '{}' as user '{}': wrong secret", conn.Id, conn.Address,
-                 room->Name, conn.UserId);
+    spdlog::warn("peer {} ({}) was refused a rejoin of room '{}' as user '{}': wrong secret", conn.Id,
+                 conn.Address, room->Name, conn.UserId);
     OperationFailed(conn, Operation::RejoinRoom, ReturnCode::REJOIN_DENIED, "rejoin refused");
     return;
   }
@@ -298,7 +305,8 @@ void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive) {
   }
   PlayerLeftMsg left{number, keep};
   Broadcast(*room, CHANNEL_CONTROL, Encode(MessageType::PlayerLeft, left));
-  spdlog::info("peer {} left room '{}' (actor {}{})", conn.Id, room->Name, number, keep ? ", place kept" : "");
+  spdlog::info("peer {} left room '{}' (actor {}{})", conn.Id, room->Name, number,
+               keep ? ", place kept" : "");
   const std::int32_t oldMaster = room->Master;
   UpdateMaster(*room);
   if (room->Master != oldMaster) {
@@ -340,7 +348,8 @@ void Server::Impl::ExpireRooms(std::int64_t nowUs) {
         nowUs - room->EmptySinceUs >= static_cast<std::int64_t>(room->Options.EmptyRoomTtlMs) * 1000)
       gone.push_back(room.get());
   }
-  for (Room* room : gone) RemoveRoom(*room);
+  for (Room* room : gone)
+    RemoveRoom(*room);
 }
 
 void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::uint8_t channel,
@@ -348,7 +357,8 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
   using Stage = Connection::Stage;
   const bool inRoom = conn.At == Stage::InRoom && conn.InRoom != nullptr;
   const auto malformed = [&] {
-    Fail(conn, DisconnectCause::ProtocolError, fmt::format("malformed message of type {}", static_cast<int>(type)));
+    Fail(conn, DisconnectCause::ProtocolError,
+         fmt::format("malformed message of type {}", static_cast<int>(type)));
   };
   if (channel == CHANNEL_UNRELIABLE && type != MessageType::RaiseEvent) {
     malformed();
@@ -370,7 +380,8 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
     case MessageType::CreateRoom: {
       CreateRoomMsg m;
       if (!Decode(bytes, m)) return malformed();
-      if (needLobby(Operation::CreateRoom)) CreateRoom(conn, m.Name, std::move(m.Options), Operation::CreateRoom);
+      if (needLobby(Operation::CreateRoom))
+        CreateRoom(conn, m.Name, std::move(m.Options), Operation::CreateRoom);
       return;
     }
     case MessageType::JoinRoom: {
@@ -406,7 +417,8 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
       if (!needRoom(Operation::SetRoomProperties)) return;
       Room& room = *conn.InRoom;
       if (!ApplyProperties(room.Options.CustomProperties, m.Properties)) {
-        OperationFailed(conn, Operation::SetRoomProperties, ReturnCode::INVALID_ARGUMENT, "too many properties");
+        OperationFailed(conn, Operation::SetRoomProperties, ReturnCode::INVALID_ARGUMENT,
+                        "too many properties");
         return;
       }
       RoomPropertiesMsg changed{conn.Actor, std::move(m.Properties)};
@@ -419,14 +431,16 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
       if (!inRoom) {
         // Before a room the properties wait in the connection and travel with the join.
         if (!ApplyProperties(conn.Properties, m.Properties))
-          OperationFailed(conn, Operation::SetPlayerProperties, ReturnCode::INVALID_ARGUMENT, "too many properties");
+          OperationFailed(conn, Operation::SetPlayerProperties, ReturnCode::INVALID_ARGUMENT,
+                          "too many properties");
         return;
       }
       Room& room = *conn.InRoom;
       // The actor comes from the connection: a player only ever changes its own properties.
       Actor& actor = room.Actors.at(conn.Actor);
       if (!ApplyProperties(actor.Properties, m.Properties)) {
-        OperationFailed(conn, Operation::SetPlayerProperties, ReturnCode::INVALID_ARGUMENT, "too many properties");
+        OperationFailed(conn, Operation::SetPlayerProperties, ReturnCode::INVALID_ARGUMENT,
+                        "too many properties");
         return;
       }
       PlayerPropertiesMsg changed{conn.Actor, std::move(m.Properties)};
@@ -445,8 +459,9 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
       }
       if ((m.Mask & 4) != 0 &&
           (m.MaxPlayers < 1 || m.MaxPlayers > MAX_ROOM_PLAYERS || m.MaxPlayers < room.Actors.size())) {
-        OperationFailed(conn, Operation::SetRoomOptions, ReturnCode::INVALID_ARGUMENT,
-                        fmt::format("maximum players must lie within {}..{}", room.Actors.size(), MAX_ROOM_PLAYERS));
+        OperationFailed(
+            conn, Operation::SetRoomOptions, ReturnCode::INVALID_ARGUMENT,
+            fmt::format("maximum players must lie within {}..{}", room.Actors.size(), MAX_ROOM_PLAYERS));
         return;
       }
       if ((m.Mask & 1) != 0) room.Options.Visible = m.Visible;
@@ -473,13 +488,17 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
       }
       return;
     }
-    default: malformed(); return;
+    default:
+      malformed();
+      return;
   }
 }
 
-void Server::Impl::HandleSessionMessage(Connection& conn, MessageType type, std::span<const std::uint8_t> bytes) {
+void Server::Impl::HandleSessionMessage(Connection& conn, MessageType type,
+                                        std::span<const std::uint8_t> bytes) {
   const auto malformed = [&] {
-    Fail(conn, DisconnectCause::ProtocolError, fmt::format("malformed message of type {}", static_cast<int>(type)));
+    Fail(conn, DisconnectCause::ProtocolError,
+         fmt::format("malformed message of type {}", static_cast<int>(type)));
   };
   Room* room = conn.At == Connection::Stage::InRoom ? conn.InRoom : nullptr;
   detail::InputSession* session = room != nullptr ? room->Session.get() : nullptr;
@@ -546,7 +565,9 @@ void Server::Impl::HandleSessionMessage(Connection& conn, MessageType type, std:
       if (session != nullptr) session->OnSnapshotReply(conn.Actor, std::move(m), now);
       return;
     }
-    default: malformed(); return;
+    default:
+      malformed();
+      return;
   }
 }
 

@@ -41,7 +41,8 @@ void Server::Impl::SendTo(Connection& conn, std::uint8_t channel, const Bytes& b
   if (!conn.Failed) detail::Send(conn.Peer, channel, bytes, reliable);
 }
 
-void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code, const std::string& text) {
+void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code,
+                                   const std::string& text) {
   OperationFailedMsg message{op, code, text};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::OperationFailed, message));
 }
@@ -108,9 +109,11 @@ void Server::Impl::HandleReceive(ENetPeer* peer, std::uint8_t channel, ENetPacke
   }
   const bool unreliable = channel == CHANNEL_UNRELIABLE;
   const std::uint32_t count = unreliable ? ++conn->UnreliableInWindow : ++conn->ControlInWindow;
-  const std::uint32_t limit = unreliable ? Config.MaxUnreliableMessagesPerSecond : Config.MaxControlMessagesPerSecond;
+  const std::uint32_t limit =
+      unreliable ? Config.MaxUnreliableMessagesPerSecond : Config.MaxControlMessagesPerSecond;
   if (count > limit) {
-    Fail(*conn, DisconnectCause::Flooding, fmt::format("more than {} messages a second on channel {}", limit, channel));
+    Fail(*conn, DisconnectCause::Flooding,
+         fmt::format("more than {} messages a second on channel {}", limit, channel));
     return;
   }
   if (channel >= CHANNEL_COUNT) {
@@ -126,8 +129,8 @@ void Server::Impl::HandleHello(Connection& conn, std::span<const std::uint8_t> b
     // A hello of another protocol version may not parse; read the version alone for a clear reason.
     if (bytes.size() >= 3 && (bytes[1] | (bytes[2] << 8)) != PROTOCOL_VERSION) {
       Refuse(conn, ReturnCode::PROTOCOL_MISMATCH,
-             fmt::format("protocol version {} is not supported; this server speaks {}", bytes[1] | (bytes[2] << 8),
-                         PROTOCOL_VERSION));
+             fmt::format("protocol version {} is not supported; this server speaks {}",
+                         bytes[1] | (bytes[2] << 8), PROTOCOL_VERSION));
       return;
     }
     Refuse(conn, ReturnCode::BAD_HELLO, "malformed hello");
@@ -140,7 +143,8 @@ void Server::Impl::HandleHello(Connection& conn, std::span<const std::uint8_t> b
     return;
   }
   if (!Config.AppId.empty() && hello.AppId != Config.AppId) {
-    Refuse(conn, ReturnCode::APP_ID_MISMATCH, fmt::format("this server does not serve app id '{}'", hello.AppId));
+    Refuse(conn, ReturnCode::APP_ID_MISMATCH,
+           fmt::format("this server does not serve app id '{}'", hello.AppId));
     return;
   }
   if (hello.AppVersion.empty()) {
@@ -154,11 +158,12 @@ void Server::Impl::HandleHello(Connection& conn, std::span<const std::uint8_t> b
   conn.At = Connection::Stage::Welcomed;
   WelcomeMsg welcome{conn.UserId, Config.Regions};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Welcome, welcome));
-  spdlog::info("peer {} ({}) hello: user '{}' nickname '{}' app version '{}'", conn.Id, conn.Address, conn.UserId,
-               conn.Nickname, hello.AppVersion);
+  spdlog::info("peer {} ({}) hello: user '{}' nickname '{}' app version '{}'", conn.Id, conn.Address,
+               conn.UserId, conn.Nickname, hello.AppVersion);
 }
 
-void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel,
+                                 std::span<const std::uint8_t> bytes) {
   const auto type = PeekType(bytes);
   if (!type) {
     Fail(conn, DisconnectCause::ProtocolError, "empty packet");
@@ -173,7 +178,9 @@ void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel, std::sp
     return;
   }
   switch (*type) {
-    case MessageType::Hello: Fail(conn, DisconnectCause::ProtocolError, "second hello"); return;
+    case MessageType::Hello:
+      Fail(conn, DisconnectCause::ProtocolError, "second hello");
+      return;
     case MessageType::Ping: {
       PingMsg ping;
       if (!Decode(bytes, ping)) break;
@@ -206,7 +213,8 @@ void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel, std::sp
       }
       return;
   }
-  Fail(conn, DisconnectCause::ProtocolError, fmt::format("malformed message of type {}", static_cast<int>(*type)));
+  Fail(conn, DisconnectCause::ProtocolError,
+       fmt::format("malformed message of type {}", static_cast<int>(*type)));
 }
 
 void Server::Impl::UpdateTraffic() {
@@ -222,7 +230,8 @@ void Server::Impl::Housekeeping(std::int64_t nowUs) {
     if (conn->At == Connection::Stage::AwaitHello && !conn->Failed &&
         nowUs - conn->ConnectedUs > static_cast<std::int64_t>(Config.HelloTimeoutMs) * 1000)
       silent.push_back(conn.get());
-  for (Connection* conn : silent) Fail(*conn, DisconnectCause::ProtocolError, "no hello in time");
+  for (Connection* conn : silent)
+    Fail(*conn, DisconnectCause::ProtocolError, "no hello in time");
   ExpireRooms(nowUs);
   UpdateTraffic();
   if (IsDraining && !IsDrained) {
@@ -250,13 +259,18 @@ void Server::Impl::Service(int maxWaitMs) {
   int result = enet_host_service(Host, &event, waitMs);
   while (result > 0) {
     switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer, event.data); break;
+      case ENET_EVENT_TYPE_CONNECT:
+        HandleConnect(event.peer, event.data);
+        break;
       case ENET_EVENT_TYPE_RECEIVE:
         HandleReceive(event.peer, event.channelID, event.packet);
         enet_packet_destroy(event.packet);
         break;
-      case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
-      case ENET_EVENT_TYPE_NONE: break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        HandleDisconnect(event.peer);
+        break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
     }
     result = enet_host_check_events(Host, &event);
   }
@@ -296,20 +310,35 @@ void Server::Impl::Drain(std::int64_t timeLimitMs) {
     conn->Failed = true;
     enet_peer_disconnect_later(conn->Peer, static_cast<enet_uint32>(DisconnectCause::ServerShutdown));
   }
-  spdlog::info("draining: no new rooms; {} running match(es) may finish within {} s", running, timeLimitMs / 1000);
+  spdlog::info("draining: no new rooms; {} running match(es) may finish within {} s", running,
+               timeLimitMs / 1000);
 }
 
 // ---- Server -----------------------------------------------------------------------------------------
 
 Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 Server::~Server() = default;
-bool Server::Start(std::string* error) { return impl_->Start(error); }
-std::uint16_t Server::Port() const { return impl_->Host ? detail::BoundPort(impl_->Host) : 0; }
-void Server::Service(int maxWaitMs) { impl_->Service(maxWaitMs); }
-void Server::BeginDrain(std::int64_t timeLimitMs) { impl_->Drain(timeLimitMs); }
-bool Server::Draining() const { return impl_->IsDraining; }
-bool Server::Drained() const { return impl_->IsDrained; }
-const ServerMetrics& Server::Metrics() const { return impl_->Metrics; }
+bool Server::Start(std::string* error) {
+  return impl_->Start(error);
+}
+std::uint16_t Server::Port() const {
+  return impl_->Host ? detail::BoundPort(impl_->Host) : 0;
+}
+void Server::Service(int maxWaitMs) {
+  impl_->Service(maxWaitMs);
+}
+void Server::BeginDrain(std::int64_t timeLimitMs) {
+  impl_->Drain(timeLimitMs);
+}
+bool Server::Draining() const {
+  return impl_->IsDraining;
+}
+bool Server::Drained() const {
+  return impl_->IsDrained;
+}
+const ServerMetrics& Server::Metrics() const {
+  return impl_->Metrics;
+}
 
 void Server::Shutdown() {
   if (impl_->Host == nullptr) return;

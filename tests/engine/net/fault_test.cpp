@@ -37,7 +37,8 @@ std::vector<std::uint32_t> ThroughShim(const FaultConfig& config, std::uint32_t 
   ::setsockopt(sink, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   std::vector<std::uint32_t> got;
   std::uint32_t value = 0;
-  while (::recv(sink, &value, sizeof value, 0) == sizeof value) got.push_back(value);
+  while (::recv(sink, &value, sizeof value, 0) == sizeof value)
+    got.push_back(value);
   ::close(source);
   ::close(sink);
   return got;
@@ -84,16 +85,19 @@ class Faults : public LoopbackTest {
       Join(members[i]->Client, "f", settings, joined);
       joined.push_back(&members[i]->Client);
     }
-    ASSERT_TRUE(DriveUntil(members, [&] { return members[0]->Client.Net.CurrentRoom()->PlayerCount() == members.size(); }, 3s));
+    ASSERT_TRUE(DriveUntil(
+        members, [&] { return members[0]->Client.Net.CurrentRoom()->PlayerCount() == members.size(); }, 3s));
     SessionParams params;
     params.PlayerCount = static_cast<std::uint8_t>(members.size());
     params.ChecksumInterval = checksumInterval;
     if (shim != nullptr) shim->SetConfig(faults);
-    for (Member* m : members) ASSERT_TRUE(m->Client.Net.Relay().StartSession(params));
+    for (Member* m : members)
+      ASSERT_TRUE(m->Client.Net.Relay().StartSession(params));
     ASSERT_TRUE(DriveUntil(
         members,
         [&] {
-          return std::all_of(members.begin(), members.end(), [](Member* m) { return !m->Client.Log.Sessions.empty(); });
+          return std::all_of(members.begin(), members.end(),
+                             [](Member* m) { return !m->Client.Log.Sessions.empty(); });
         },
         5s));
   }
@@ -103,10 +107,15 @@ TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere)
   FaultShim shim;
   ASSERT_TRUE(shim.Start({.Seed = 42}, "127.0.0.1", Port()));
   Member a, b, c;
-  for (Member* m : {&a, &b, &c}) m->LeadTicks = 12;  // about the round trip ahead, as a runner would
+  for (Member* m : {&a, &b, &c})
+    m->LeadTicks = 12;  // about the round trip ahead, as a runner would
   std::vector<Member*> all{&a, &b, &c};
   StartMatchThrough(all, shim.Port(), 0, 30, &shim,
-                    {.DropPercent = 10, .DelayMs = 100, .JitterMs = 30, .DuplicatePercent = 5, .ReorderPercent = 5,
+                    {.DropPercent = 10,
+                     .DelayMs = 100,
+                     .JitterMs = 30,
+                     .DuplicatePercent = 5,
+                     .ReorderPercent = 5,
                      .Seed = 42});
   std::size_t fa = 0, fb = 0, fc = 0;
   ASSERT_TRUE(DriveUntil(
@@ -115,11 +124,13 @@ TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere)
         a.HashAndCheck(fa);
         b.HashAndCheck(fb);
         c.HashAndCheck(fc);
-        return std::all_of(all.begin(), all.end(), [](Member* m) { return m->Client.Log.Ticks.size() >= 240; });
+        return std::all_of(all.begin(), all.end(),
+                           [](Member* m) { return m->Client.Log.Ticks.size() >= 240; });
       },
       10s))
-      << a.Client.Log.Ticks.size() << " " << b.Client.Log.Ticks.size() << " " << c.Client.Log.Ticks.size() << " "
-      << a.Client.Log.Disconnects.size() << b.Client.Log.Disconnects.size() << c.Client.Log.Disconnects.size();
+      << a.Client.Log.Ticks.size() << " " << b.Client.Log.Ticks.size() << " " << c.Client.Log.Ticks.size()
+      << " " << a.Client.Log.Disconnects.size() << b.Client.Log.Disconnects.size()
+      << c.Client.Log.Disconnects.size();
   const std::size_t n = 240;
   for (Member* m : all) {
     const auto& ticks = m->Client.Log.Ticks;
@@ -132,7 +143,8 @@ TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere)
   }
   // Redundant input gets through most of the loss.
   std::size_t full = 0;
-  for (std::size_t i = 60; i < n; ++i) full += a.Client.Log.Ticks[i].ReceivedMask == 0b111u;
+  for (std::size_t i = 60; i < n; ++i)
+    full += a.Client.Log.Ticks[i].ReceivedMask == 0b111u;
   EXPECT_GT(full, (n - 60) * 3 / 4);
   const FaultStats stats = shim.Stats();
   EXPECT_GT(stats.Dropped, 0u);
@@ -145,29 +157,35 @@ TEST_F(Faults, AVanishedClientLeavesTheOthersPlaying) {
   auto doomed = std::make_unique<Member>();
   std::vector<Member*> all{&a, &b, doomed.get()};
   StartMatchThrough(all, Port());
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
   doomed.reset();  // the socket closes without a word, as when the process is killed
   const std::size_t before = a.Client.Log.Ticks.size();
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(DriveUntil({&a, &b}, [&] { return a.Client.Log.Left.size() == 1; }, 4s))
+  ASSERT_TRUE(DriveUntil(
+      {&a, &b}, [&] { return a.Client.Log.Left.size() == 1; }, 4s))
       << "the server notices the silence within its peer time-out";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double rate = static_cast<double>(a.Client.Log.Ticks.size() - before) / seconds;
   EXPECT_GT(rate, 50.0) << "ticks went on at about the session rate meanwhile";
-  ASSERT_TRUE(DriveUntil({&a, &b}, [&] { return a.Client.Log.Ticks.back().ActiveMask == 0b011u; }, 1s));
+  ASSERT_TRUE(DriveUntil(
+      {&a, &b}, [&] { return a.Client.Log.Ticks.back().ActiveMask == 0b011u; }, 1s));
 }
 
 TEST_F(Faults, AStalledClientDoesNotSlowTheOthersAndCatchesUpAfter) {
   Member a, b, stalled;
   std::vector<Member*> all{&a, &b, &stalled};
   StartMatchThrough(all, Port());
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
   const std::size_t before = a.Client.Log.Ticks.size();
   DriveFor({&a, &b}, 1000ms);  // `stalled` is not serviced at all, like a stopped process
   const std::size_t during = a.Client.Log.Ticks.size() - before;
   EXPECT_GE(during, 50u) << "about 60 ticks a second without the stalled client";
-  ASSERT_TRUE(DriveUntil(all, [&] { return stalled.Client.Log.Ticks.size() >= a.Client.Log.Ticks.size() - 5; }, 3s));
-  for (std::size_t i = 0; i < stalled.Client.Log.Ticks.size(); ++i) ASSERT_EQ(stalled.Client.Log.Ticks[i].Tick, i);
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return stalled.Client.Log.Ticks.size() >= a.Client.Log.Ticks.size() - 5; }, 3s));
+  for (std::size_t i = 0; i < stalled.Client.Log.Ticks.size(); ++i)
+    ASSERT_EQ(stalled.Client.Log.Ticks[i].Tick, i);
   EXPECT_TRUE(stalled.Client.Log.Disconnects.empty());
 }
 
@@ -175,10 +193,12 @@ TEST_F(Faults, AKilledServerIsReportedAsADisconnectionWithinFiveSeconds) {
   Member a, b;
   std::vector<Member*> all{&a, &b};
   StartMatchThrough(all, Port());
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 10; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 10; }, 2s));
   server->Kill();
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(DriveUntil(all, [&] { return !a.Client.Log.Disconnects.empty() && !b.Client.Log.Disconnects.empty(); }, 6s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return !a.Client.Log.Disconnects.empty() && !b.Client.Log.Disconnects.empty(); }, 6s));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_EQ(a.Client.Log.Disconnects[0], DisconnectCause::ServerTimeout);
   EXPECT_EQ(a.Client.Net.State(), ClientState::Disconnected);
@@ -188,7 +208,8 @@ TEST_F(Faults, AStoppedServerTellsItsClientsAtOnce) {
   Member a;
   CreateRoom(a.Client, "s", Options(), Settings(Port()));
   server->Stop();
-  ASSERT_TRUE(DriveUntil({&a}, [&] { return !a.Client.Log.Disconnects.empty(); }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      {&a}, [&] { return !a.Client.Log.Disconnects.empty(); }, 2s));
   EXPECT_EQ(a.Client.Log.Disconnects[0], DisconnectCause::ServerShutdown);
 }
 

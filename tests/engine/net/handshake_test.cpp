@@ -33,7 +33,8 @@ TEST_F(Handshake, BadHellosAreRefusedWithAClearReason) {
   const Case cases[] = {
       {"protocol version", Hello(PROTOCOL_VERSION + 1), ReturnCode::PROTOCOL_MISMATCH, "protocol version 2"},
       {"app id", Hello(PROTOCOL_VERSION, "other-game"), ReturnCode::APP_ID_MISMATCH, "other-game"},
-      {"empty app version", Hello(PROTOCOL_VERSION, "lattice-test", ""), ReturnCode::BAD_HELLO, "app version"},
+      {"empty app version", Hello(PROTOCOL_VERSION, "lattice-test", ""), ReturnCode::BAD_HELLO,
+       "app version"},
       {"malformed", garbage, ReturnCode::BAD_HELLO, "malformed"},
   };
   for (const Case& c : cases) {
@@ -115,7 +116,8 @@ TEST_F(Handshake, MalformedOversizedAndFloodingPeersAreDroppedWithoutHarmingOthe
     peer.Send(Hello());
     RegionMsg region{"eu"};
     peer.Send(Encode(MessageType::SelectRegion, region));
-    for (const Bytes& packet : c.Packets) peer.Send(packet);
+    for (const Bytes& packet : c.Packets)
+      peer.Send(packet);
     ASSERT_TRUE(peer.Disconnected()) << c.Name;
     EXPECT_EQ(peer.DisconnectData, static_cast<std::uint32_t>(c.Cause)) << c.Name;
   }

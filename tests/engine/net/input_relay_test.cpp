@@ -21,8 +21,8 @@ SessionParams Params(std::uint8_t players, std::uint16_t checksumInterval = 0) {
 class InputRelayTest : public LoopbackTest {
  protected:
   // Puts every member in one room with the relay plugin and starts the session.
-  void StartMatch(const std::vector<Member*>& members, const SessionParams& params, std::int32_t playerTtlMs = 0,
-                  std::int32_t emptyRoomTtlMs = 0) {
+  void StartMatch(const std::vector<Member*>& members, const SessionParams& params,
+                  std::int32_t playerTtlMs = 0, std::int32_t emptyRoomTtlMs = 0) {
     RoomOptions options = Options(8, true);
     options.PlayerTtlMs = playerTtlMs;
     options.EmptyRoomTtlMs = emptyRoomTtlMs;
@@ -31,17 +31,20 @@ class InputRelayTest : public LoopbackTest {
       Join(members[i]->Client, "match", Settings(Port(), "v1", "user" + std::to_string(i)));
     ASSERT_TRUE(DriveUntil(
         members, [&] { return members[0]->Client.Net.CurrentRoom()->PlayerCount() == members.size(); }, 2s));
-    for (Member* m : members) ASSERT_TRUE(m->Client.Net.Relay().StartSession(params));
+    for (Member* m : members)
+      ASSERT_TRUE(m->Client.Net.Relay().StartSession(params));
     ASSERT_TRUE(DriveUntil(
         members,
         [&] {
-          return std::all_of(members.begin(), members.end(), [](Member* m) { return !m->Client.Log.Sessions.empty(); });
+          return std::all_of(members.begin(), members.end(),
+                             [](Member* m) { return !m->Client.Log.Sessions.empty(); });
         },
         3s));
   }
   static std::vector<TestClient*> Clients(const std::vector<Member*>& members) {
     std::vector<TestClient*> out;
-    for (Member* m : members) out.push_back(&m->Client);
+    for (Member* m : members)
+      out.push_back(&m->Client);
     return out;
   }
 };
@@ -62,7 +65,8 @@ TEST_F(InputRelayTest, EveryMemberGetsASlotAndTheSameConfirmedInputsInOrder) {
 
   ASSERT_TRUE(a.Client.Net.Relay().SendCommand(Bytes{0xc0}));
   ASSERT_TRUE(b.Client.Net.Relay().SendPlayerData(Bytes{'n', 'i', 'c', 'k'}));
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 60 && c.Client.Log.Ticks.size() >= 60; }, 3s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 60 && c.Client.Log.Ticks.size() >= 60; }, 3s));
 
   const auto& reference = a.Client.Log.Ticks;
   bool commandSeen = false, dataSeen = false;
@@ -74,10 +78,13 @@ TEST_F(InputRelayTest, EveryMemberGetsASlotAndTheSameConfirmedInputsInOrder) {
     EXPECT_EQ(tick.ActiveMask, 0b0111u) << "the fourth slot has no player";
     if (tick.ReceivedMask == 0b0111u) {
       ++fullTicks;
-      for (Member* m : all) EXPECT_EQ(tick.Inputs[m->Slot()], Member::InputFor(m->Slot(), tick.Tick));
+      for (Member* m : all)
+        EXPECT_EQ(tick.Inputs[m->Slot()], Member::InputFor(m->Slot(), tick.Tick));
     }
-    for (const SlotBlob& command : tick.Commands) commandSeen |= command.Slot == a.Slot() && command.Data == Bytes{0xc0};
-    for (const SlotBlob& data : tick.PlayerData) dataSeen |= data.Slot == b.Slot() && data.Data.size() == 4;
+    for (const SlotBlob& command : tick.Commands)
+      commandSeen |= command.Slot == a.Slot() && command.Data == Bytes{0xc0};
+    for (const SlotBlob& data : tick.PlayerData)
+      dataSeen |= data.Slot == b.Slot() && data.Data.size() == 4;
   }
   EXPECT_TRUE(commandSeen);
   EXPECT_TRUE(dataSeen);
@@ -96,12 +103,14 @@ TEST_F(InputRelayTest, ALateSlotGetsItsLastRepeatableInputAndTheClockKeepsItsRat
   c.Repeatable = false;
   std::vector<Member*> all{&a, &b, &c};
   StartMatch(all, Params(3));
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
   b.SendsInput = false;
   c.SendsInput = false;
   const std::size_t before = a.Client.Log.Ticks.size();
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= before + 60; }, 3s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= before + 60; }, 3s));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 1.5) << "silent slots are confirmed at their deadline, not waited for";
 
@@ -153,7 +162,8 @@ TEST_F(InputRelayTest, ALateJoinerStartsFromAMembersSnapshotAndTheTicksSince) {
   Member a, b, late;
   std::vector<Member*> all{&a, &b};
   StartMatch(all, Params(4));
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 40; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 40; }, 2s));
   Join(late.Client, "match", Settings(Port(), "v1", "late"));
   ASSERT_TRUE(late.Client.Net.Relay().StartSession(Params(4)));
   std::vector<Member*> everyone{&a, &b, &late};
@@ -166,7 +176,8 @@ TEST_F(InputRelayTest, ALateJoinerStartsFromAMembersSnapshotAndTheTicksSince) {
           if (!m->Client.Log.SnapshotRequests.empty() && provider == nullptr) {
             provider = m;
             const std::uint32_t tick = m->Client.Net.Relay().LastConfirmedTick();
-            m->Client.Net.Relay().ServeSnapshot(m->Client.Log.SnapshotRequests[0], tick, Bytes{'f', 'r', 'm'});
+            m->Client.Net.Relay().ServeSnapshot(m->Client.Log.SnapshotRequests[0], tick,
+                                                Bytes{'f', 'r', 'm'});
           }
         return !late.Client.Log.Snapshots.empty();
       },
@@ -178,38 +189,44 @@ TEST_F(InputRelayTest, ALateJoinerStartsFromAMembersSnapshotAndTheTicksSince) {
   EXPECT_NE(lateSlot, b.Slot());
   const auto [snapshotTick, frame] = late.Client.Log.Snapshots[0];
   EXPECT_EQ(frame, (Bytes{'f', 'r', 'm'}));
-  ASSERT_TRUE(DriveUntil(everyone, [&] { return late.Client.Log.Ticks.size() >= 60; }, 3s));
+  ASSERT_TRUE(DriveUntil(
+      everyone, [&] { return late.Client.Log.Ticks.size() >= 60; }, 3s));
   // The joiner's ticks continue the snapshot without a gap and match what the others confirmed.
   const auto& ticks = late.Client.Log.Ticks;
   EXPECT_EQ(ticks.front().Tick, snapshotTick + 1);
-  for (std::size_t i = 1; i < ticks.size(); ++i) ASSERT_EQ(ticks[i].Tick, ticks[i - 1].Tick + 1);
+  for (std::size_t i = 1; i < ticks.size(); ++i)
+    ASSERT_EQ(ticks[i].Tick, ticks[i - 1].Tick + 1);
   for (const ConfirmedTick& t : ticks) {
     if (t.Tick < a.Client.Log.Ticks.size()) {
       EXPECT_EQ(t.Inputs, a.Client.Log.Ticks[t.Tick].Inputs) << t.Tick;
     }
   }
   // And its own input now reaches everyone.
-  EXPECT_EQ(a.Client.Log.Ticks.back().Inputs[lateSlot], Member::InputFor(lateSlot, a.Client.Log.Ticks.back().Tick));
+  EXPECT_EQ(a.Client.Log.Ticks.back().Inputs[lateSlot],
+            Member::InputFor(lateSlot, a.Client.Log.Ticks.back().Tick));
 }
 
 TEST_F(InputRelayTest, ARejoinerGetsItsOldSlotBack) {
   Member a, b;
   std::vector<Member*> all{&a, &b};
   StartMatch(all, Params(4), 5000);
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 20; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 20; }, 2s));
   const std::uint8_t slot = b.Slot();
   b.Client.Net.Disconnect();
-  ASSERT_TRUE(DriveUntil(all, [&] { return !a.Client.Log.Left.empty(); }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return !a.Client.Log.Left.empty(); }, 2s));
   b.Client.Log = Recorder{};
   ASSERT_TRUE(b.Client.Net.ReconnectAndRejoin());
-  ASSERT_TRUE(DriveUntil(all, [&] { return b.Client.Net.InRoom(); }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return b.Client.Net.InRoom(); }, 2s));
   ASSERT_TRUE(b.Client.Net.Relay().StartSession(Params(4)));
   ASSERT_TRUE(DriveUntil(
       all,
       [&] {
         if (!a.Client.Log.SnapshotRequests.empty() && a.Client.Log.SnapshotRequests.size() == 1) {
-          a.Client.Net.Relay().ServeSnapshot(a.Client.Log.SnapshotRequests[0], a.Client.Net.Relay().LastConfirmedTick(),
-                                             Bytes{1});
+          a.Client.Net.Relay().ServeSnapshot(a.Client.Log.SnapshotRequests[0],
+                                             a.Client.Net.Relay().LastConfirmedTick(), Bytes{1});
           a.Client.Log.SnapshotRequests.push_back(0);  // served
         }
         return b.Client.Log.Ticks.size() >= 10;
@@ -223,12 +240,14 @@ TEST_F(InputRelayTest, WithoutAProviderAYoungSessionIsReplayedFromTheStart) {
   Member a, late;
   std::vector<Member*> all{&a};
   StartMatch(all, Params(2), 0, 5000);
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 10; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 10; }, 2s));
   a.Client.Net.Disconnect();  // nobody left to provide a frame
   ASSERT_TRUE(PumpUntil({&a.Client}, [&] { return !a.Client.Log.Disconnects.empty(); }));
   Join(late.Client, "match", Settings(Port(), "v1", "late"));
   ASSERT_TRUE(late.Client.Net.Relay().StartSession(Params(2)));
-  ASSERT_TRUE(DriveUntil({&late}, [&] { return late.Client.Log.Ticks.size() >= 30; }, 3s));
+  ASSERT_TRUE(DriveUntil(
+      {&late}, [&] { return late.Client.Log.Ticks.size() >= 30; }, 3s));
   ASSERT_EQ(late.Client.Log.Snapshots.size(), 1u);
   EXPECT_EQ(late.Client.Log.Snapshots[0].first, NO_TICK);
   EXPECT_EQ(late.Client.Log.Ticks.front().Tick, 0u);
@@ -242,7 +261,8 @@ TEST_F(InputRelayTest, TheStartTimesOutWhenAMemberNeverAsks) {
   SessionParams params = Params(2);
   params.StartTimeoutMs = 300;
   ASSERT_TRUE(a.Client.Net.Relay().StartSession(params));
-  ASSERT_TRUE(DriveUntil({&a, &b}, [&] { return a.Client.Log.StartTimeouts == 1; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      {&a, &b}, [&] { return a.Client.Log.StartTimeouts == 1; }, 2s));
   EXPECT_TRUE(a.Client.Log.Sessions.empty());
   EXPECT_EQ(server->Metrics().StartTimeouts.load(), 1u);
 }
@@ -251,7 +271,8 @@ TEST_F(InputRelayTest, ARoomWithoutThePluginRefusesASession) {
   Member a;
   CreateRoom(a.Client, "plain", Options(4, false), Settings(Port()));
   ASSERT_TRUE(a.Client.Net.Relay().StartSession(Params(1)));
-  ASSERT_TRUE(DriveUntil({&a}, [&] { return !a.Client.Log.SessionEnds.empty(); }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      {&a}, [&] { return !a.Client.Log.SessionEnds.empty(); }, 2s));
   EXPECT_EQ(a.Client.Log.SessionEnds[0].Code, ReturnCode::NO_RELAY_PLUGIN);
 }
 
@@ -259,7 +280,8 @@ TEST_F(InputRelayTest, InputForAnotherSlotIsRefused) {
   Member a, b;
   std::vector<Member*> all{&a, &b};
   StartMatch(all, Params(3));
-  ASSERT_TRUE(DriveUntil(all, [&] { return a.Client.Log.Ticks.size() >= 5; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all, [&] { return a.Client.Log.Ticks.size() >= 5; }, 2s));
   a.SendsInput = false;  // a's slot is now filled only by what arrives for it
   // The public API always sends the caller's own slot; a raw peer that joined the session late forges a's.
   RawPeer forger(Port());
@@ -271,20 +293,34 @@ TEST_F(InputRelayTest, InputForAnotherSlotIsRefused) {
   forger.Send(Encode(MessageType::JoinRoom, join));
   StartSessionMsg start{{'c', 'f', 'g'}, 3, 60, 0, 10000};
   forger.Send(Encode(MessageType::StartSession, start));
-  ASSERT_TRUE(DriveUntil(all, [&] { forger.Poll(); return forger.Has(MessageType::SessionStarted); }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all,
+      [&] {
+        forger.Poll();
+        return forger.Has(MessageType::SessionStarted);
+      },
+      2s));
   SessionStartedMsg started;
   ASSERT_TRUE(Decode(*forger.Find(MessageType::SessionStarted), started));
   ASSERT_NE(started.Slot, a.Slot());
 
   InputMsg forged{a.Slot(), {}};
   const std::uint32_t from = a.Client.Net.Relay().LastConfirmedTick() + 1;
-  for (std::uint32_t t = from; t < from + 10; ++t) forged.Inputs.push_back({t, true, Bytes{0xee}});
+  for (std::uint32_t t = from; t < from + 10; ++t)
+    forged.Inputs.push_back({t, true, Bytes{0xee}});
   forger.Send(Encode(MessageType::Input, forged), CHANNEL_UNRELIABLE, false);
-  ASSERT_TRUE(DriveUntil(all, [&] { forger.Poll(); return forger.Has(MessageType::InputRefused) && a.Client.Log.Ticks.size() >= 30; }, 2s));
+  ASSERT_TRUE(DriveUntil(
+      all,
+      [&] {
+        forger.Poll();
+        return forger.Has(MessageType::InputRefused) && a.Client.Log.Ticks.size() >= 30;
+      },
+      2s));
   CodeMsg refusal;
   ASSERT_TRUE(Decode(*forger.Find(MessageType::InputRefused), refusal));
   EXPECT_EQ(refusal.Code, ReturnCode::NOT_YOUR_SLOT);
-  for (const ConfirmedTick& t : a.Client.Log.Ticks) EXPECT_NE(t.Inputs[a.Slot()], Bytes{0xee}) << t.Tick;
+  for (const ConfirmedTick& t : a.Client.Log.Ticks)
+    EXPECT_NE(t.Inputs[a.Slot()], Bytes{0xee}) << t.Tick;
   EXPECT_GE(server->Metrics().RefusedInputs.load(), 1u);
 }
 
@@ -299,7 +335,10 @@ TEST_F(InputRelayTest, InputOutsideASessionIsRefused) {
   JoinRoomMsg join{"idle"};
   stranger.Send(Encode(MessageType::JoinRoom, join));
   InputMsg input{0, {{0, true, Bytes{1}}}};
-  ASSERT_TRUE(PumpUntil({&a.Client}, [&] { stranger.Poll(); return stranger.Has(MessageType::JoinedRoom); }));
+  ASSERT_TRUE(PumpUntil({&a.Client}, [&] {
+    stranger.Poll();
+    return stranger.Has(MessageType::JoinedRoom);
+  }));
   stranger.Send(Encode(MessageType::Input, input), CHANNEL_UNRELIABLE, false);
   ASSERT_TRUE(PumpUntil({&a.Client}, [&] { return server->Metrics().RefusedInputs.load() >= 1; }));
 }

@@ -54,7 +54,8 @@ TEST_F(Matchmaking, RandomJoinFindsTheOpenRoomAndCreatesWhenThereIsNone) {
 
   ConnectToMaster(second, Settings(Port()));
   ASSERT_TRUE(second.Net.JoinRandomOrCreateRoom(Options(20)));
-  ASSERT_TRUE(PumpUntil({&first, &second}, [&] { return second.Net.InRoom() && !first.Log.Entered.empty(); }));
+  ASSERT_TRUE(
+      PumpUntil({&first, &second}, [&] { return second.Net.InRoom() && !first.Log.Entered.empty(); }));
   EXPECT_EQ(second.Log.CreatedRooms, 0);
   EXPECT_EQ(second.Net.CurrentRoom()->Name, first.Net.CurrentRoom()->Name);
   EXPECT_EQ(second.Net.CurrentRoom()->PlayerCount(), 2u);
@@ -128,7 +129,8 @@ TEST_F(Matchmaking, RandomJoinFiltersOnLobbyListedProperties) {
   for (const Case& c : cases) {
     seeker.Log.RandomFailures.clear();
     ASSERT_TRUE(seeker.Net.JoinRandomRoom(c.Expected));
-    ASSERT_TRUE(PumpUntil({&seeker}, [&] { return seeker.Net.InRoom() || !seeker.Log.RandomFailures.empty(); }));
+    ASSERT_TRUE(
+        PumpUntil({&seeker}, [&] { return seeker.Net.InRoom() || !seeker.Log.RandomFailures.empty(); }));
     EXPECT_EQ(seeker.Net.InRoom(), c.Finds) << DescribeProperties(c.Expected);
   }
 }
@@ -157,7 +159,8 @@ TEST_F(Matchmaking, PropertiesAndEventsReachTheRightReceivers) {
   }
   ASSERT_TRUE(a.Net.SetRoomProperties({{"SEED", std::int32_t{42}}, {"MAP-GUID1", std::int64_t{-9}}}));
   ASSERT_TRUE(a.Net.RaiseEvent(110, {}, EventReceivers::All));
-  ASSERT_TRUE(PumpUntil(all, [&] { return a.Log.Events.size() == 1 && b.Log.Events.size() == 1 && c.Log.Events.size() == 1; }));
+  ASSERT_TRUE(PumpUntil(
+      all, [&] { return a.Log.Events.size() == 1 && b.Log.Events.size() == 1 && c.Log.Events.size() == 1; }));
   for (TestClient* t : all) {
     EXPECT_EQ(GetInt32(t->Net.CurrentRoom()->Properties, "SEED"), 42);
     EXPECT_EQ(GetInt64(t->Net.CurrentRoom()->Properties, "MAP-GUID1"), -9);
@@ -180,7 +183,8 @@ TEST_F(Matchmaking, PropertiesAndEventsReachTheRightReceivers) {
 
   // Player properties change only the sender's own player, seen by everyone.
   ASSERT_TRUE(b.Net.SetLocalPlayerProperties({{"SkinId", std::string("RedBlob")}}));
-  ASSERT_TRUE(PumpUntil(all, [&] { return c.Log.PlayerUpdates.size() == 1 && a.Log.PlayerUpdates.size() == 1; }));
+  ASSERT_TRUE(
+      PumpUntil(all, [&] { return c.Log.PlayerUpdates.size() == 1 && a.Log.PlayerUpdates.size() == 1; }));
   EXPECT_EQ(c.Log.PlayerUpdates[0].first, b.Net.LocalActor());
   EXPECT_EQ(GetString(a.Net.CurrentRoom()->Find(b.Net.LocalActor())->Properties, "SkinId"), "RedBlob");
 }
@@ -293,7 +297,8 @@ TEST_F(Rejoin, WithinThePlayerTimeToLiveKeepsTheActorAndItsPlace) {
   ASSERT_TRUE(leaver.Net.ReconnectAndRejoin());
   ASSERT_TRUE(PumpUntil({&stayer, &leaver}, [&] { return leaver.Net.InRoom(); }));
   EXPECT_EQ(leaver.Net.LocalActor(), actor);
-  ASSERT_TRUE(PumpUntil({&stayer, &leaver}, [&] { return !stayer.Net.CurrentRoom()->Find(actor)->IsInactive; }));
+  ASSERT_TRUE(
+      PumpUntil({&stayer, &leaver}, [&] { return !stayer.Net.CurrentRoom()->Find(actor)->IsInactive; }));
   EXPECT_NE(leaver.Net.Ticket().Secret, ticket.Secret) << "each join hands out a fresh secret";
 }
 

@@ -56,7 +56,9 @@ class Recorder : public ClientListener, public InputRelayListener {
   void OnCreateRoomFailed(std::int32_t c, const std::string& m) override { CreateFailures.push_back({c, m}); }
   void OnJoinRoomFailed(std::int32_t c, const std::string& m) override { JoinFailures.push_back({c, m}); }
   void OnJoinRandomFailed(std::int32_t c, const std::string& m) override { RandomFailures.push_back({c, m}); }
-  void OnOperationFailed(Operation, std::int32_t c, const std::string& m) override { OpFailures.push_back({c, m}); }
+  void OnOperationFailed(Operation, std::int32_t c, const std::string& m) override {
+    OpFailures.push_back({c, m});
+  }
   void OnLeftRoom() override { ++LeftRooms; }
   void OnPlayerEnteredRoom(const Player& p) override { Entered.push_back(p.ActorNumber); }
   void OnPlayerLeftRoom(const Player& p, bool) override { Left.push_back(p.ActorNumber); }
@@ -113,7 +115,8 @@ inline bool PumpUntil(const std::vector<TestClient*>& clients, const std::functi
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
-    for (TestClient* c : clients) c->Net.Service();
+    for (TestClient* c : clients)
+      c->Net.Service();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -121,7 +124,8 @@ inline bool PumpUntil(const std::vector<TestClient*>& clients, const std::functi
 }
 
 inline void PumpFor(const std::vector<TestClient*>& clients, std::chrono::milliseconds duration) {
-  PumpUntil(clients, [] { return false; }, duration);
+  PumpUntil(
+      clients, [] { return false; }, duration);
 }
 
 inline std::vector<TestClient*> With(TestClient& c, std::vector<TestClient*> others) {
@@ -130,7 +134,8 @@ inline std::vector<TestClient*> With(TestClient& c, std::vector<TestClient*> oth
 }
 
 // Connects and waits for the master server, servicing `others` meanwhile.
-inline void ConnectToMaster(TestClient& c, const ClientSettings& settings, const std::vector<TestClient*>& others = {}) {
+inline void ConnectToMaster(TestClient& c, const ClientSettings& settings,
+                            const std::vector<TestClient*>& others = {}) {
   ASSERT_TRUE(c.Net.Connect(settings));
   ASSERT_TRUE(PumpUntil(With(c, others), [&] { return c.Net.State() == ClientState::ConnectedToMaster; }))
       << "never reached the master server: " << c.Net.LastErrorMessage();
@@ -178,8 +183,12 @@ class RawPeer {
   ~RawPeer() { enet_host_destroy(host_); }
 
   // Services for up to `timeout`, until connected / disconnected as asked.
-  bool Connected(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) { return Run(timeout, ENET_EVENT_TYPE_CONNECT); }
-  bool Disconnected(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) { return Run(timeout, ENET_EVENT_TYPE_DISCONNECT); }
+  bool Connected(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+    return Run(timeout, ENET_EVENT_TYPE_CONNECT);
+  }
+  bool Disconnected(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    return Run(timeout, ENET_EVENT_TYPE_DISCONNECT);
+  }
   void Send(const Bytes& bytes, std::uint8_t channel = CHANNEL_CONTROL, bool reliable = true) {
     detail::Send(peer_, channel, bytes, reliable);
     enet_host_flush(host_);
@@ -217,7 +226,7 @@ class RawPeer {
 };
 
 inline Bytes Hello(std::uint16_t version = PROTOCOL_VERSION, std::string appId = "lattice-test",
-            std::string appVersion = "v1") {
+                   std::string appVersion = "v1") {
   HelloMsg hello{version, std::move(appId), std::move(appVersion), "raw", "raw", {}};
   return Encode(MessageType::Hello, hello);
 }

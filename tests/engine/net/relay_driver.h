@@ -11,7 +11,7 @@ struct Member {
   bool SendsInput = true;
   bool Repeatable = true;
   std::uint32_t NextInputTick = 0;
-  std::uint32_t LeadTicks = 2;  // how far ahead of the server's clock input is sent
+  std::uint32_t LeadTicks = 2;                        // how far ahead of the server's clock input is sent
   std::uint64_t StreamHash = 1469598103934665603ull;  // FNV-1a over every confirmed tick's inputs
 
   std::uint8_t Slot() { return Client.Net.Relay().Info().LocalSlot; }
@@ -24,7 +24,8 @@ struct Member {
     Client.Net.Service();
     InputRelay& relay = Client.Net.Relay();
     if (!relay.Running() || !relay.HasClock() || !SendsInput) return;
-    if (relay.LastConfirmedTick() != NO_TICK) NextInputTick = std::max(NextInputTick, relay.LastConfirmedTick() + 1);
+    if (relay.LastConfirmedTick() != NO_TICK)
+      NextInputTick = std::max(NextInputTick, relay.LastConfirmedTick() + 1);
     const std::uint32_t target = relay.EstimatedServerTick() + LeadTicks;
     while (NextInputTick <= target) {
       relay.SendInput(NextInputTick, InputFor(Slot(), NextInputTick), Repeatable);
@@ -37,7 +38,8 @@ struct Member {
     auto& ticks = Client.Log.Ticks;
     for (; folded < ticks.size(); ++folded) {
       for (const Bytes& input : ticks[folded].Inputs)
-        for (const std::uint8_t byte : input) StreamHash = (StreamHash ^ byte) * 1099511628211ull;
+        for (const std::uint8_t byte : input)
+          StreamHash = (StreamHash ^ byte) * 1099511628211ull;
       const std::uint16_t interval = Client.Net.Relay().Info().ChecksumInterval;
       if (interval != 0 && ticks[folded].Tick % interval == 0)
         Client.Net.Relay().SendChecksum(ticks[folded].Tick, StreamHash);
@@ -49,7 +51,8 @@ inline bool DriveUntil(const std::vector<Member*>& members, const std::function<
                        std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
-    for (Member* m : members) m->Step();
+    for (Member* m : members)
+      m->Step();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
@@ -57,7 +60,8 @@ inline bool DriveUntil(const std::vector<Member*>& members, const std::function<
 }
 
 inline void DriveFor(const std::vector<Member*>& members, std::chrono::milliseconds duration) {
-  DriveUntil(members, [] { return false; }, duration);
+  DriveUntil(
+      members, [] { return false; }, duration);
 }
 
 }  // namespace relay::test

@@ -24,7 +24,8 @@ TEST(Utf8, AcceptsCleanTextAndRefusesBrokenOrControlBytes) {
       {"\xf4\x90\x80\x80", false},  // past U+10FFFF
       {"\xff", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsCleanUtf8(c.Text), c.Clean) << testing::PrintToString(c.Text);
+  for (const Case& c : cases)
+    EXPECT_EQ(IsCleanUtf8(c.Text), c.Clean) << testing::PrintToString(c.Text);
 }
 
 TEST(ReadStream, FailureIsStickyAndReadsNothingPastTheEnd) {
@@ -73,8 +74,10 @@ Bytes SampleJoinRandom() {
   m.Name = "room-1";
   m.Options.MaxPlayers = 20;
   m.Options.PlayerTtlMs = 60000;
-  m.Options.CustomProperties = {{"SEED", std::int32_t{-5}}, {"MAP-GUID1", std::int64_t{1} << 40},
-                                {"HIDE-ROOM", false}, {"NAME", std::string("x")}};
+  m.Options.CustomProperties = {{"SEED", std::int32_t{-5}},
+                                {"MAP-GUID1", std::int64_t{1} << 40},
+                                {"HIDE-ROOM", false},
+                                {"NAME", std::string("x")}};
   m.Options.LobbyProperties = {"MODE"};
   m.Options.Plugins = {std::string(INPUT_RELAY_PLUGIN)};
   return Encode(MessageType::JoinRandom, m);
@@ -165,7 +168,8 @@ TEST(Decode, RefusesOutOfRangeFields) {
     const Bytes packet = c.Make();
     CreateRoomMsg create;
     PropertiesMsg props;
-    const bool ok = PeekType(packet) == MessageType::CreateRoom ? Decode(packet, create) : Decode(packet, props);
+    const bool ok =
+        PeekType(packet) == MessageType::CreateRoom ? Decode(packet, create) : Decode(packet, props);
     EXPECT_FALSE(ok) << c.Name;
   }
 }
@@ -193,7 +197,8 @@ TEST(Properties, ApplySetsRemovesAndBoundsTheCount) {
   EXPECT_EQ(GetString(map, "C"), "c");
 
   PropertyMap full;
-  for (std::size_t i = 0; i < MAX_PROPERTIES; ++i) full["K" + std::to_string(i)] = true;
+  for (std::size_t i = 0; i < MAX_PROPERTIES; ++i)
+    full["K" + std::to_string(i)] = true;
   PropertyMap before = full;
   EXPECT_FALSE(ApplyProperties(full, {{"ONE-MORE", true}}));
   EXPECT_EQ(full, before) << "a refused update changes nothing";
