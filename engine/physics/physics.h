@@ -11,6 +11,15 @@
 //   debug_draw.h          DebugDraw2D and its listener
 //
 // Everything here is fixed point; no floating point, clock, or global state is used.
+//
+// One tick, as the physics step system drives it:
+//   once per map   StaticBroadPhase2D::Build(the map's static colliders), kept with the map asset
+//   tick start     QueryBatch2D::Begin(tick); systems before the step register their queries
+//   physics step   CollisionWorld2D::SetStatics(&tree), SetEntities(every entity collider, ascending
+//                  entity index, IsDynamic = the entity has a PhysicsBody2D); StepBodies(world, bodies,
+//                  settings), which keeps the world's copies of the moved bodies; QueryBatch2D::Run(world)
+//   after it       systems read QueryBatch2D::Hits(index, tick) and may query the world directly
+//                  (call SetEntities or MoveEntity again once colliders have moved).
 #pragma once
 
 #include "engine/physics/aabb.h"
