@@ -1,0 +1,41 @@
+#include "client/meta/user_id.h"
+
+#include <array>
+#include <random>
+
+#include "engine/app/preference_store.h"
+
+namespace client {
+
+void UserId::Initialize() {
+  lattice::PreferenceStore& store = lattice::PreferenceStore::Current();
+  if (store.HasKey(PREFERENCE_KEY)) return;
+  store.SetString(PREFERENCE_KEY, NewGuid());
+  store.Save();
+}
+
+std::string UserId::Get() {
+  return lattice::PreferenceStore::Current().GetString(PREFERENCE_KEY, EMPTY);
+}
+
+std::string UserId::NewGuid() {
+  std::random_device source;
+  std::array<uint8_t, 16> bytes{};
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const uint32_t word = source();
+    for (size_t k = 0; k < 4; ++k)
+      bytes[i + k] = static_cast<uint8_t>(word >> (8 * k));
+  }
+  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += HEX[bytes[i] >> 4];
+    text += HEX[bytes[i] & 15];
+  }
+  return text;
+}
+
+}  // namespace client
