@@ -1,4 +1,4 @@
-// MovingPlatformSystem: Platforms moving between two points.
+// MovingPlatformSystem: platforms shuttling between two points, carrying the characters they touch.
 #pragma once
 
 #include "simulation/model/model.h"
@@ -14,6 +14,10 @@ class MovingPlatformSystem : public lattice::SystemFilter<lattice::Transform2D, 
   void KCCCallbacks(lattice::SimFrame& frame, lattice::EntityHandle character, const lattice::Hit2D& hit,
                     bool isLinecast) override;
   void OnAdded(lattice::SimFrame& frame, lattice::EntityHandle entity, MovingPlatform* component) override;
+
+  // Turns the platform around once it is farther from its root than the offset it heads for.
+  static void InvertDirection(const PlatformConfig& config, lattice::Transform2D& transform, MovingPlatform& platform,
+                              FixedVec2 step);
 };
 
 }  // namespace game

@@ -48,6 +48,17 @@ inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
   assets->Add(TEST_STATICS, std::move(statics));
   assets->Add(TEST_KCC_CONFIG, std::make_unique<CustomKCCConfig>());
   assets->Add(TEST_KCC_BEHAVIOUR, std::make_unique<Simple2DKCC>());
+  auto moving = std::make_unique<PlatformConfig>();
+  moving->position1 = {lattice::Fixed::FromInt(-2), {}};
+  moving->position2 = {lattice::Fixed::FromInt(2), {}};
+  moving->Velocity = lattice::Fixed::FromInt(2);
+  assets->Add("configs/test/moving", std::move(moving));
+  auto dropping = std::make_unique<DestructiblePlatformConfig>();
+  dropping->DestructionTime = dropping->DropTime = dropping->DropDistance = dropping->RespawnTime = lattice::FixedConst::One;
+  assets->Add("configs/test/dropping", std::move(dropping));
+  auto spinning = std::make_unique<SpinPlatformConfig>();
+  spinning->Speed = lattice::FixedConst::One;
+  assets->Add("configs/test/spinning", std::move(spinning));
   auto map = std::make_unique<lattice::MapAsset>();
   map->SceneName = "TestMap";
   map->StaticColliders = lattice::AssetRef::FromPath(TEST_STATICS);
@@ -57,12 +68,14 @@ inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
     std::vector<lattice::ComponentData> components{lattice::ComponentData::Of(lattice::Transform2D{position, {}})};
     if (i < 100) {
       MovingPlatform platform;
-      platform.Root = position;
+      platform.Config = lattice::AssetRef::FromPath("configs/test/moving");
       components.push_back(lattice::ComponentData::Of(platform));
     } else if (i < 200) {
-      components.push_back(lattice::ComponentData::Of(DestructiblePlatform{}));
+      DestructiblePlatform platform;
+      platform.Config = lattice::AssetRef::FromPath("configs/test/dropping");
+      components.push_back(lattice::ComponentData::Of(platform));
     } else if (i < 250) {
-      components.push_back(lattice::ComponentData::Of(SpinPlatform{}));
+      components.push_back(lattice::ComponentData::Of(SpinPlatform{lattice::AssetRef::FromPath("configs/test/spinning")}));
     } else {
       components.push_back(lattice::ComponentData::Of(Damaging{}));
     }

@@ -11,6 +11,8 @@
 #include "simulation/model/model.h"
 #include "simulation/movement/movement_system.h"
 #include "simulation/movement/simple_2d_kcc.h"
+#include "simulation/rules/destructible_platform_system.h"
+#include "simulation/rules/spin_platform_system.h"
 
 namespace game::testing {
 
@@ -60,6 +62,13 @@ class ControllerScene {
   CustomKCCConfig Config;  // edit before Build()
   std::vector<lattice::StaticCollider2D> Statics;
 
+  // Another asset for the scene's database (configs of platforms, modifiers...); call before Build().
+  template <typename A>
+  lattice::AssetRef AddAsset(const std::string& path, A asset) {
+    extraAssets.emplace_back(path, std::make_unique<A>(std::move(asset)));
+    return lattice::AssetRef::FromPath(path);
+  }
+
   // A box of the given half extents centred at `centre`, optionally rotated.
   void AddBox(FixedVec2 centre, FixedVec2 halfExtents, Fixed rotation = {}) {
     lattice::StaticCollider2D collider;
@@ -84,6 +93,8 @@ class ControllerScene {
     assets->Add("maps/scene/statics", std::move(statics));
     assets->Add(CONFIG, std::make_unique<CustomKCCConfig>(Config));
     assets->Add(BEHAVIOUR, std::make_unique<Simple2DKCC>());
+    for (auto& [path, asset] : extraAssets) assets->Add(path, std::move(asset));
+    extraAssets.clear();
     auto map = std::make_unique<lattice::MapAsset>();
     map->StaticColliders = lattice::AssetRef::FromPath("maps/scene/statics");
     assets->Add(MAP, std::move(map));
@@ -119,6 +130,17 @@ class ControllerScene {
     return e;
   }
 
+  // An entity with a box collider (kinematic) and the given components, created as a map entity would be.
+  EntityHandle AddSolid(FixedVec2 centre, FixedVec2 halfExtents, std::vector<lattice::ComponentData> components,
+                        bool trigger = false) {
+    lattice::Collider2D collider;
+    collider.Shape = lattice::Shape2D::Box(halfExtents);
+    collider.IsTrigger = trigger;
+    components.insert(components.begin(), lattice::ComponentData::Of(collider));
+    components.insert(components.begin(), lattice::ComponentData::Of(lattice::Transform2D{centre, {}}));
+    return View().Create(components);
+  }
+
   // Sets a slot's input for the coming ticks.
   void Hold(int slot, WireInput input) { inputs[static_cast<size_t>(slot)] = input; }
 
@@ -144,6 +166,14 @@ class ControllerScene {
   lattice::SimFrame View() { return lattice::SimFrame(frame.Data(), *sim, scope); }
   CustomKCC& Kcc(EntityHandle e) { return View().Get<CustomKCC>(e); }
   FixedVec2& Position(EntityHandle e) { return View().Get<lattice::Transform2D>(e).Position; }
+  // The session's system of type S.
+  template <typename S>
+  lattice::SimSystem& System() {
+    for (size_t i = 0; i < sim->Schedule().Count(); ++i) {
+      if (dynamic_cast<S*>(&sim->Schedule().At(i)) != nullptr) return sim->Schedule().At(i);
+    }
+    throw std::runtime_error("no such system");
+  }
   SignalSpy& Spy() { return static_cast<SignalSpy&>(sim->Schedule().At(sim->Schedule().Count() - 1)); }
 
   // The events of the last tick of one kind.
@@ -172,11 +202,13 @@ class ControllerScene {
   lattice::EventBuffer events;
   lattice::TickScope scope;
   std::array<WireInput, 20> inputs{};
+  std::vector<std::pair<std::string, std::unique_ptr<lattice::Asset>>> extraAssets;
 };
 
 inline constexpr WireInput RIGHT{135, false, false, false};
 inline constexpr WireInput LEFT{46, false, false, false};
 inline constexpr WireInput IDLE{0, false, false, false};
+inline constexpr WireInput DOWN{90, false, false, false};
 inline WireInput WithJump(WireInput input) {
   input.Jump = true;
   return input;
