@@ -1,4 +1,5 @@
-// TimeoutFinishSystem: Ends a map whose time ran out.
+// TimeoutFinishSystem: ends a map whose time-out ran out, deciding everybody still undecided. The
+// time-out is armed by nothing (Globals.MatchTimeoutCounter stays 0), so it never fires in a match.
 #pragma once
 
 #include "simulation/model/model.h"
