@@ -88,6 +88,9 @@ class InputRelay {
   std::uint32_t EstimatedServerTick() const;
   // How early this client's latest input reached the server before its tick began (negative: late).
   std::int32_t InputLeadUs() const { return inputLeadUs_; }
+  // Delivery statistics: ticks waiting for an earlier one, and how often a gap was asked for again.
+  std::size_t BufferedTicks() const { return early_.size(); }
+  std::uint64_t ResendRequests() const { return resendRequests_; }
 
  private:
   friend class Client;
@@ -110,6 +113,7 @@ class InputRelay {
   std::map<std::uint32_t, ConfirmedTickMsg> early_;  // ticks that arrived before the ones they follow
   std::int64_t gapSinceUs_ = 0;                      // when the current gap was first seen (0: none)
   std::int64_t lastResendUs_ = 0;
+  std::uint64_t resendRequests_ = 0;
   std::vector<TickInput> unconfirmed_;  // consecutive ticks after the last confirmed one
   std::int64_t syncLocalUs_ = 0;
   std::int64_t syncServerUs_ = 0;

@@ -49,7 +49,7 @@ inline constexpr std::uint32_t NO_TICK = 0xffffffffu;
 // Largest packet any peer may send; ENet refuses bigger ones before they are reassembled.
 inline constexpr std::size_t MAX_PACKET_BYTES = MAX_SNAPSHOT_BYTES + 1024;
 // Confirmed ticks travel unreliably, each packet repeating the ticks before it; a gap that outlives the
-// repeats is asked for again (reliably), at most this many ticks at a time.
+// repeats is asked for again, at most this many ticks at a time.
 inline constexpr std::uint8_t TICK_REDUNDANCY = 3;
 inline constexpr std::uint16_t MAX_RESEND_TICKS = 128;
 inline constexpr std::size_t MAX_TICK_BYTES = 320 * 1024;  // one encoded confirmed tick

@@ -40,6 +40,7 @@ class InputSession {
   static constexpr std::size_t MAX_QUEUED_COMMANDS = 64;    // per slot
   static constexpr std::size_t MAX_QUEUED_PLAYER_DATA = 4;  // per slot
   static constexpr std::size_t MAX_COMMANDS_PER_SLOT_TICK = 4;
+  static constexpr std::uint32_t MAX_RESEND_BURST = 32;  // ticks sent again for one request
 
   InputSession(SessionSink& sink, ServerMetrics& metrics, std::string roomName);
   ~InputSession();
@@ -54,7 +55,7 @@ class InputSession {
   void OnPlayerData(std::int32_t actor, Bytes data);
   void OnChecksum(std::int32_t actor, const ChecksumMsg& message);
   void OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message, std::int64_t nowUs);
-  // A member lost confirmed ticks beyond what the redundancy covered: send them again, reliably.
+  // A member lost confirmed ticks beyond what the redundancy covered: send them again.
   void OnResend(std::int32_t actor, const ResendTicksMsg& message);
 
   // Confirms due ticks and handles time-outs.

@@ -134,13 +134,15 @@ void InputRelay::Update(std::int64_t nowUs) {
     gapSinceUs_ = nowUs;
     return;
   }
-  // The next bundles repeat a lost tick within a few tick periods; past that, ask, and again if unanswered.
-  if (nowUs - gapSinceUs_ < 50'000 || nowUs - lastResendUs_ < 250'000) return;
+  // The next bundles repeat a lost tick within a few tick periods; past that, ask, and again while the
+  // gap lasts. Unreliable both ways, so that no retransmission back-off can hold the stream up.
+  if (nowUs - gapSinceUs_ < 50'000 || nowUs - lastResendUs_ < 100'000) return;
   lastResendUs_ = nowUs;
+  ++resendRequests_;
   const std::uint32_t missing = early_.begin()->first - nextExpected_;
   ResendTicksMsg m{nextExpected_,
                    static_cast<std::uint16_t>(std::clamp<std::uint32_t>(missing, 1, MAX_RESEND_TICKS))};
-  Send(MessageType::ResendTicks, Encode(MessageType::ResendTicks, m), CHANNEL_TICKS, true);
+  Send(MessageType::ResendTicks, Encode(MessageType::ResendTicks, m), CHANNEL_UNRELIABLE, false);
 }
 
 void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed) {

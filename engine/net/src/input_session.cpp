@@ -202,10 +202,13 @@ void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTic
 void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
   const Slot* slot = FindSlot(actor);
   if (!running_ || slot == nullptr || !slot->Live) return;
+  // Unreliable like the bundles: a reliable resend would queue behind ENet's retransmission back-off.
+  // The client asks again while its gap lasts.
   const std::uint32_t from = std::max(message.From, historyStart_);
-  const std::uint32_t to = std::min<std::uint32_t>(message.From + message.Count, nextTick_);
+  const std::uint32_t to =
+      std::min<std::uint32_t>({message.From + message.Count, nextTick_, from + MAX_RESEND_BURST});
   for (std::uint32_t tick = from; tick < to; ++tick)
-    sink_.SendShared({actor}, CHANNEL_TICKS, *history_[tick - historyStart_], true);
+    sink_.SendShared({actor}, CHANNEL_UNRELIABLE, *history_[tick - historyStart_], false);
 }
 
 void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs) {

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "engine/net/fault_shim.h"
 #include "relay_driver.h"
 
@@ -74,11 +76,11 @@ class Faults : public LoopbackTest {
   // Matchmaking runs on a clean link; `shim` (when given) then turns its faults on for the session.
   void StartMatchThrough(const std::vector<Member*>& members, std::uint16_t port, std::int32_t ttlMs = 0,
                          std::uint16_t checksumInterval = 0, FaultShim* shim = nullptr,
-                         const FaultConfig& faults = {}) {
+                         const FaultConfig& faults = {}, std::uint32_t clientTimeoutMs = 4000) {
     RoomOptions options = Options(8, true);
     options.PlayerTtlMs = ttlMs;
     ClientSettings settings = Settings(port);
-    settings.TimeoutMs = 4000;
+    settings.TimeoutMs = clientTimeoutMs;
     CreateRoom(members[0]->Client, "f", options, settings);
     std::vector<TestClient*> joined{&members[0]->Client};
     for (std::size_t i = 1; i < members.size(); ++i) {
@@ -104,6 +106,9 @@ class Faults : public LoopbackTest {
 };
 
 TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere) {
+  // ENet's reliable back-off can leave a ping unanswered for seconds at 10% loss each way: time-outs
+  // long enough that this test is about delivery, not about ENet's time-out.
+  StartServer({.PeerTimeoutMs = 10000});
   FaultShim shim;
   ASSERT_TRUE(shim.Start({.Seed = 42}, "127.0.0.1", Port()));
   Member a, b, c;
@@ -128,9 +133,16 @@ TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere)
                            [](Member* m) { return m->Client.Log.Ticks.size() >= 240; });
       },
       10s))
-      << a.Client.Log.Ticks.size() << " " << b.Client.Log.Ticks.size() << " " << c.Client.Log.Ticks.size()
-      << " " << a.Client.Log.Disconnects.size() << b.Client.Log.Disconnects.size()
-      << c.Client.Log.Disconnects.size();
+      <<
+      [&] {
+        std::string text;
+        for (Member* m : all)
+          text += fmt::format("[ticks {} next {} buffered {} resends {} disconnects {} state {}] ",
+                              m->Client.Log.Ticks.size(), m->Client.Net.Relay().LastConfirmedTick(),
+                              m->Client.Net.Relay().BufferedTicks(), m->Client.Net.Relay().ResendRequests(),
+                              m->Client.Log.Disconnects.size(), static_cast<int>(m->Client.Net.State()));
+        return text;
+      }();
   const std::size_t n = 240;
   for (Member* m : all) {
     const auto& ticks = m->Client.Log.Ticks;
