@@ -1,0 +1,88 @@
+// The client's SDL2 window and a world-space canvas over it: a camera (centre, pixels per unit), filled
+// and outlined shapes, lines, text, and PNG screenshots. Works with any SDL video driver, including the
+// offscreen and dummy ones and Xvfb, so pictures can be taken on a machine without a display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct _TTF_Font;
+
+namespace lattice::app {
+
+struct Color {
+  uint8_t R = 255, G = 255, B = 255, A = 255;
+};
+
+struct Point {
+  float X = 0;
+  float Y = 0;
+};
+
+struct WindowOptions {
+  std::string Title = "Lattice";
+  int Width = 1280;
+  int Height = 720;
+  bool Hidden = false;  // no window on screen (headless rendering)
+};
+
+// The world camera: Center is the world point at the middle of the window; +Y points up in the world.
+struct Camera {
+  Point Center;
+  float PixelsPerUnit = 32;
+};
+
+class Canvas {
+ public:
+  // Opens the window and its renderer; nullptr and the reason when SDL cannot.
+  static std::unique_ptr<Canvas> Open(const WindowOptions& options, std::string* error);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  int Width() const { return width; }
+  int Height() const { return height; }
+  Camera View;
+
+  void Clear(Color color);
+  void Present();
+
+  // World-space drawing.
+  Point ToScreen(Point world) const;
+  void Line(Point from, Point to, Color color, float thickness = 1);
+  void FillPolygon(std::span<const Point> points, Color color);  // convex, any winding
+  void OutlinePolygon(std::span<const Point> points, Color color);
+  void FillCircle(Point center, float radius, Color color);
+  void FillRect(Point center, Point halfExtents, Color color);
+  // Text centred on a world point.
+  void Label(Point world, const std::string& text, Color color, int size = 14);
+
+  // Screen-space drawing (pixels from the top left).
+  void ScreenRect(float x, float y, float w, float h, Color color);
+  void ScreenText(float x, float y, const std::string& text, Color color, int size = 16);
+
+  // Writes what was last drawn as a PNG; the reason on failure.
+  bool SaveScreenshot(const std::string& path, std::string* error);
+
+  SDL_Renderer* Renderer() { return renderer; }
+
+ private:
+  Canvas() = default;
+  _TTF_Font* Font(int size);
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  int width = 0;
+  int height = 0;
+  std::vector<std::pair<int, _TTF_Font*>> fonts;
+};
+
+// The font the canvas draws text with (DejaVu Sans from Debian's fonts-dejavu-core, or LATTICE_FONT).
+std::string DefaultFontPath();
+
+}  // namespace lattice::app

@@ -1,0 +1,104 @@
+// NetworkedSession: a SessionRunner fed by a room's input relay.
+//
+// The local slot's input is polled from the game once per predicted tick and sent ahead; confirmed
+// ticks from the relay are verified in order, and the predicted frame is recomputed from the verified
+// one when they differ from what was predicted. A clock keeps the predicted tick ahead of the server's
+// by the round trip plus a margin, moving at most one tick faster or slower per frame than real time,
+// and never more than the prediction limit ahead of the last verified tick. Checksums of verified frames
+// go to the server every N ticks; snapshots are served on request and a late joiner starts from one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/net/client.h"
+#include "engine/net/input_relay.h"
+#include "engine/session/session_runner.h"
+
+namespace lattice {
+
+struct NetworkedSessionSettings {
+  int MaxPrediction = 12;             // ticks ahead of the last verified tick
+  int InputMarginTicks = 2;           // extra lead over half the round trip
+  uint16_t ChecksumInterval = 60;     // checksums of verified frames every N ticks
+  uint32_t StartTimeoutMs = 10000;    // the server reports a session that has not started by then
+};
+
+enum class NetworkedSessionState {
+  Idle,            // no session requested yet
+  Starting,        // asked the room to start, waiting for every member
+  Running,
+  StartTimedOut,   // "game start timed out"
+  Ended,           // the room's plugin ended the session (see EndMessage)
+  Disconnected,    // the connection to the server is gone
+  Failed,          // a tick stopped (see Error)
+};
+
+class NetworkedSession : public relay::InputRelayListener, public relay::ClientListener {
+ public:
+  // Builds the simulation of a session from the configuration bytes and the player count.
+  using SimulationFactory = std::function<std::unique_ptr<Simulation>(std::span<const uint8_t> config, int players,
+                                                                      std::string* error)>;
+  // The local slot's wire input for a tick.
+  using InputPoll = std::function<std::vector<uint8_t>(int32_t tick)>;
+
+  NetworkedSession(relay::Client& client, SimulationFactory factory, InputPoll poll,
+                   NetworkedSessionSettings settings = {});
+  ~NetworkedSession() override;
+
+  // Asks the room to start a session with this configuration (RuntimeConfig bytes) and slot count.
+  bool Start(std::span<const uint8_t> config, int players);
+  // Advances the clock and the frames; call once per frame after Client::Service().
+  void Update();
+
+  bool SendCommand(const SimCommand& command);
+  bool SendPlayerData(std::span<const uint8_t> runtimePlayer);
+
+  NetworkedSessionState State() const { return state; }
+  const std::string& Error() const { return error; }
+  const std::string& EndMessage() const { return endMessage; }
+  int LocalSlot() const { return localSlot; }
+  SessionRunner* Runner() { return runner.get(); }
+  // Ticks the server reported as out of step, with the slots that disagreed.
+  const std::vector<std::pair<uint32_t, uint32_t>>& Desyncs() const { return desyncs; }
+  // Verified checksums sent to the server, by tick.
+  const std::map<uint32_t, uint64_t>& SentChecksums() const { return sentChecksums; }
+  // Events of the session (delivered by the runner).
+  EventDispatcher* Events() { return runner ? &runner->Events() : nullptr; }
+
+  // InputRelayListener
+  void OnSessionStarted(const relay::SessionInfo& info) override;
+  void OnSessionStartTimedOut() override;
+  void OnSnapshot(uint32_t tick, const relay::Bytes& frame) override;
+  void OnTickConfirmed(const relay::ConfirmedTick& tick) override;
+  void OnSnapshotRequested(uint32_t requestId) override;
+  void OnDesync(uint32_t tick, uint32_t slotMask) override;
+  void OnSessionEnded(int32_t code, const std::string& message) override;
+  void OnDisconnected(relay::DisconnectCause cause) override;
+
+ private:
+  void Fail(std::string message);
+  void SendChecksums();
+  int32_t TargetTick() const;
+
+  relay::Client& client;
+  SimulationFactory factory;
+  InputPoll poll;
+  NetworkedSessionSettings settings;
+  std::unique_ptr<SessionRunner> runner;
+  NetworkedSessionState state = NetworkedSessionState::Idle;
+  std::string error;
+  std::string endMessage;
+  int localSlot = 0;
+  int32_t lastSentTick = -1;  // the latest tick whose local input went out
+  int32_t shownTick = 0;      // the predicted tick the clock has reached
+  uint32_t lastChecksumTick = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> desyncs;
+  std::map<uint32_t, uint64_t> sentChecksums;
+};
+
+}  // namespace lattice
