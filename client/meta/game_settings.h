@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ecs/asset_database.h"
 #include "simulation/model/runtime_config.h"
 
 namespace client {
@@ -64,8 +65,14 @@ class GameSettings {
   std::array<std::string, 4> FirstRunMaps() const {
     return {firstRunMap1, firstRunMap2, firstRunMap3, firstRunMap4};
   }
+  // The map assets of the four first-run maps; throws GameSettingsError naming a scene the database
+  // has no map for.
+  std::array<lattice::AssetRef, 4> FirstRunMapIds(const lattice::AssetDatabase& assets) const;
 
   const client::PlayerAnimationSettings* FindCharacter(std::string_view id) const;
 };
+
+// The map asset of a scene, or the null reference when the database has no map of that scene.
+lattice::AssetRef FindMapByScene(const lattice::AssetDatabase& assets, std::string_view sceneName);
 
 }  // namespace client

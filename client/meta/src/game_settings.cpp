@@ -3,6 +3,7 @@
 #include <set>
 
 #include "client/meta/runtime_config_template.h"
+#include "engine/ecs/map_asset.h"
 #include "framework/data/json_serialization.h"
 
 namespace client {
@@ -151,6 +152,24 @@ std::unique_ptr<game::RuntimeConfig> GameSettings::GetRuntimeConfig() const {
   std::unique_ptr<game::RuntimeConfig> copy = game::RuntimeConfig::FromByteArray(bytes, &error);
   if (!copy) throw GameSettingsError("The RuntimeConfig template does not encode: " + error);
   return copy;
+}
+
+std::array<lattice::AssetRef, 4> GameSettings::FirstRunMapIds(const lattice::AssetDatabase& assets) const {
+  std::array<lattice::AssetRef, 4> ids;
+  const std::array<std::string, 4> scenes = FirstRunMaps();
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    ids[i] = FindMapByScene(assets, scenes[i]);
+    if (ids[i].IsNull())
+      throw GameSettingsError("Game settings: no map asset for the first-run map " + scenes[i]);
+  }
+  return ids;
+}
+
+lattice::AssetRef FindMapByScene(const lattice::AssetDatabase& assets, std::string_view sceneName) {
+  for (const lattice::MapAsset* map : assets.All<lattice::MapAsset>()) {
+    if (map->SceneName == sceneName) return {map->Id};
+  }
+  return {};
 }
 
 }  // namespace client

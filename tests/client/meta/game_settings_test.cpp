@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ecs/map_asset.h"
+
 namespace client {
 namespace {
 
@@ -42,6 +44,30 @@ TEST(GameSettings, GetRuntimeConfigGivesIndependentCopies) {
   EXPECT_EQ(second->CountDownTime.Raw, 196608);
   EXPECT_EQ(settings.Config.CountDownTime.Raw, 196608);
   EXPECT_EQ(game::RuntimeConfig::ToByteArray(*second), game::RuntimeConfig::ToByteArray(settings.Config));
+}
+
+TEST(GameSettings, FirstRunMapsResolveBySceneName) {
+  const GameSettings& settings = GameSettings::Instance();
+  lattice::AssetDatabase assets;
+  auto addMap = [&](const std::string& path, const std::string& scene) {
+    auto map = std::make_unique<lattice::MapAsset>();
+    map->SceneName = scene;
+    ASSERT_EQ(assets.Add(path, std::move(map)), "");
+  };
+  addMap("maps/Other", "Other");
+  for (const std::string& scene : settings.FirstRunMaps())
+    addMap("maps/" + scene, scene);
+  const auto ids = settings.FirstRunMapIds(assets);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(ids[i], lattice::AssetRef::FromPath("maps/" + settings.FirstRunMaps()[i]));
+  }
+  EXPECT_TRUE(FindMapByScene(assets, "Missing").IsNull());
+
+  lattice::AssetDatabase partial;
+  auto map = std::make_unique<lattice::MapAsset>();
+  map->SceneName = settings.firstRunMap1;
+  partial.Add("maps/first", std::move(map));
+  EXPECT_THROW(settings.FirstRunMapIds(partial), GameSettingsError);
 }
 
 TEST(GameSettings, BrokenSettingsAreRefusedWithTheProblem) {
