@@ -131,7 +131,7 @@ struct Client::Impl {
   void Disconnect() {
     if (State == ClientState::Disconnected || State == ClientState::Disconnecting) return;
     if (Peer == nullptr || State == ClientState::Connecting) {
-      enet_peer_reset(Peer);
+      if (Peer != nullptr) enet_peer_reset(Peer);
       Disconnected(DisconnectCause::DisconnectByClientLogic);
       return;
     }

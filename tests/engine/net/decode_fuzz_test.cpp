@@ -1,0 +1,108 @@
+// Every decoder of outside bytes against mutated and random packets: decoding never reads out of
+// bounds (run under the sanitizers), never accepts trailing bytes and never returns a record past its
+// bounds. A fixed seed keeps failures repeatable.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "engine/net/protocol.h"
+
+namespace relay {
+namespace {
+
+struct Decoder {
+  const char* Name;
+  Bytes Sample;
+  std::function<bool(const Bytes&)> Decode;
+};
+
+template <typename T>
+Decoder Make(const char* name, MessageType type, T sample) {
+  Bytes bytes = Encode(type, sample);
+  return {name, bytes, [](const Bytes& packet) {
+            T message;
+            return relay::Decode(packet, message);
+          }};
+}
+
+std::vector<Decoder> AllDecoders() {
+  RoomOptions options;
+  options.CustomProperties = {{"SEED", std::int32_t{1}}, {"MAP", std::int64_t{2}}, {"S", std::string("s")}};
+  options.LobbyProperties = {"SEED"};
+  options.Plugins = {std::string(INPUT_RELAY_PLUGIN)};
+  RoomInfo room{"r", options, 1, {{1, "u", "n", false, {{"SkinId", std::string("Red")}}}}};
+  ConfirmedTickMsg tick{7, 3, 3, {{1, 2}, {3}}, {{0, {9, 9}}}, {{1, {'p'}}}};
+  TickBundleMsg bundle{{Encode(MessageType::ConfirmedTick, tick), Encode(MessageType::ConfirmedTick, tick)}};
+  return {
+      Make("Hello", MessageType::Hello, HelloMsg{1, "app", "v", "user", "nick", {{"K", true}}}),
+      Make("Ping", MessageType::Ping, PingMsg{5, "eu"}),
+      Make("CreateRoom", MessageType::CreateRoom, CreateRoomMsg{"r", options}),
+      Make("JoinRandom", MessageType::JoinRandom,
+           JoinRandomMsg{{{"SEED", std::int32_t{1}}}, true, "r", options}),
+      Make("RejoinRoom", MessageType::RejoinRoom, RejoinRoomMsg{"r", "secret"}),
+      Make("Properties", MessageType::SetRoomProperties, PropertiesMsg{options.CustomProperties}),
+      Make("SetRoomOptions", MessageType::SetRoomOptions, SetRoomOptionsMsg{7, true, false, 4}),
+      Make("RaiseEvent", MessageType::RaiseEvent, RaiseEventMsg{110, EventReceivers::All, true, {1, 2, 3}}),
+      Make("StartSession", MessageType::StartSession, StartSessionMsg{{1, 2}, 20, 60, 60, 10000}),
+      Make("Input", MessageType::Input, InputMsg{2, {{10, true, {1}}, {11, false, {2, 3}}}}),
+      Make("Checksum", MessageType::Checksum, ChecksumMsg{60, 0x1234}),
+      Make("SnapshotReply", MessageType::SnapshotReply, SnapshotReplyMsg{1, 30, {1, 2, 3}}),
+      Make("ResendTicks", MessageType::ResendTicks, ResendTicksMsg{4, 3}),
+      Make("Welcome", MessageType::Welcome, WelcomeMsg{"u", {"eu", "us"}}),
+      Make("JoinedRoom", MessageType::JoinedRoom, JoinedRoomMsg{JoinKind::Joined, 1, "s", room}),
+      Make("OperationFailed", MessageType::OperationFailed,
+           OperationFailedMsg{Operation::JoinRoom, 32758, "m"}),
+      Make("PlayerJoined", MessageType::PlayerJoined, room.Players[0]),
+      Make("SessionStarted", MessageType::SessionStarted, SessionStartedMsg{1, 4, 60, 60, true, {5}}),
+      Make("ConfirmedTick", MessageType::ConfirmedTick, tick),
+      Make("TickBundle", MessageType::TickBundle, bundle),
+      Make("Snapshot", MessageType::Snapshot, SnapshotMsg{3, {1}}),
+      Make("Desync", MessageType::Desync, DesyncMsg{60, 4}),
+      Make("TimeSync", MessageType::TimeSync, TimeSyncMsg{1000, 2, -5}),
+  };
+}
+
+TEST(DecodeFuzz, SamplesDecodeAndMutationsFailCleanly) {
+  std::mt19937_64 random(20261223);
+  for (const Decoder& decoder : AllDecoders()) {
+    ASSERT_FALSE(decoder.Sample.empty()) << decoder.Name << ": the sample breaks a bound";
+    ASSERT_TRUE(decoder.Decode(decoder.Sample)) << decoder.Name;
+    Bytes trailing = decoder.Sample;
+    trailing.push_back(0);
+    EXPECT_FALSE(decoder.Decode(trailing)) << decoder.Name;
+    for (int i = 0; i < 3000; ++i) {
+      Bytes packet = decoder.Sample;
+      const int edits = 1 + static_cast<int>(random() % 4);
+      for (int e = 0; e < edits && !packet.empty(); ++e) {
+        const std::size_t at = 1 + random() % std::max<std::size_t>(1, packet.size() - 1);
+        switch (random() % 4) {
+          case 0:
+            packet[at % packet.size()] = static_cast<std::uint8_t>(random());
+            break;
+          case 1:
+            packet.insert(packet.begin() + static_cast<std::ptrdiff_t>(at % (packet.size() + 1)),
+                          static_cast<std::uint8_t>(random()));
+            break;
+          case 2:
+            packet.erase(packet.begin() + static_cast<std::ptrdiff_t>(at % packet.size()));
+            break;
+          case 3:
+            packet.resize(at % (packet.size() + 1));
+            break;
+        }
+      }
+      decoder.Decode(packet);  // must not crash or read out of bounds; either answer is fine
+    }
+    for (int i = 0; i < 500; ++i) {
+      Bytes garbage(random() % 64);
+      for (auto& byte : garbage)
+        byte = static_cast<std::uint8_t>(random());
+      if (!garbage.empty()) garbage[0] = decoder.Sample[0];
+      decoder.Decode(garbage);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace relay
