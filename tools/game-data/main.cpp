@@ -72,10 +72,10 @@ int Check(const std::string& file, std::string mapsFolder, std::string settingsF
   std::optional<std::set<std::string>> characters;
   if (std::optional<std::string> settingsText = lattice::ReadTextFile(settingsFile)) {
     try {
+      const std::unique_ptr<client::GameSettings> settings = client::GameSettings::FromJson(*settingsText);
       characters.emplace();
-      for (const auto& character : client::GameSettings::FromJson(*settingsText)->PlayerAnimationSettings) {
+      for (const auto& character : settings->PlayerAnimationSettings)
         characters->insert(character.Id);
-      }
     } catch (const std::exception& settingsError) {
       return Fail(settingsFile + ": " + settingsError.what());
     }
