@@ -1,0 +1,77 @@
+// Per-tick costs of the relay server's hot path: encoding and decoding a 20-slot confirmed tick, and
+// the input relay collecting 20 inputs and confirming the tick.
+#include <benchmark/benchmark.h>
+
+#include "engine/net/detail/input_session.h"
+#include "engine/net/protocol.h"
+
+namespace {
+
+constexpr std::uint8_t SLOTS = 20;
+
+relay::ConfirmedTickMsg SampleTick() {
+  relay::ConfirmedTickMsg tick;
+  tick.Tick = 1234;
+  tick.ReceivedMask = (1u << SLOTS) - 1;
+  tick.ActiveMask = tick.ReceivedMask;
+  for (std::uint8_t slot = 0; slot < SLOTS; ++slot)
+    tick.Inputs.push_back({slot, 1, 2, 3});
+  return tick;
+}
+
+void BM_EncodeConfirmedTick(benchmark::State& state) {
+  relay::ConfirmedTickMsg tick = SampleTick();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(relay::Encode(relay::MessageType::ConfirmedTick, tick));
+}
+BENCHMARK(BM_EncodeConfirmedTick);
+
+void BM_DecodeConfirmedTick(benchmark::State& state) {
+  relay::ConfirmedTickMsg tick = SampleTick();
+  const relay::Bytes packet = relay::Encode(relay::MessageType::ConfirmedTick, tick);
+  for (auto _ : state) {
+    relay::ConfirmedTickMsg out;
+    benchmark::DoNotOptimize(relay::Decode(packet, out));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(packet.size()));
+}
+BENCHMARK(BM_DecodeConfirmedTick);
+
+class NullSink final : public relay::detail::SessionSink {
+ public:
+  void SendTo(std::int32_t, std::uint8_t, const relay::Bytes&, bool) override {}
+  void SendShared(const std::vector<std::int32_t>&, std::uint8_t, const relay::Bytes& bytes, bool) override {
+    benchmark::DoNotOptimize(bytes.data());
+  }
+};
+
+// One tick of a full room: 20 input messages in (each with 3 ticks of redundancy), one confirmation out.
+void BM_InputSessionTick(benchmark::State& state) {
+  NullSink sink;
+  relay::ServerMetrics metrics;
+  relay::detail::InputSession session(sink, metrics, "bench");
+  std::vector<std::int32_t> members;
+  for (std::int32_t actor = 1; actor <= SLOTS; ++actor)
+    members.push_back(actor);
+  relay::StartSessionMsg start{{}, SLOTS, 60, 60, 10000};
+  std::int64_t now = 0;
+  for (const std::int32_t actor : members)
+    session.RequestStart(actor, start, members, now);
+  const std::int64_t period = 1'000'000 / 60;
+  for (auto _ : state) {
+    const std::uint32_t tick = session.NextTick();
+    for (std::int32_t actor = 1; actor <= SLOTS; ++actor) {
+      relay::InputMsg input{static_cast<std::uint8_t>(actor - 1), {}};
+      for (std::uint32_t t = tick; t < tick + 3; ++t)
+        input.Inputs.push_back({t, true, {1, 2, 3}});
+      session.OnInput(actor, input, now);
+    }
+    now = static_cast<std::int64_t>(tick) * period;
+    session.Advance(now);
+  }
+  state.counters["ticks"] =
+      benchmark::Counter(static_cast<double>(session.NextTick()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_InputSessionTick);
+
+}  // namespace
