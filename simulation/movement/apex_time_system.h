@@ -8,7 +8,8 @@ namespace game {
 class ApexTimeSystem : public lattice::SystemFilter<CustomKCC, ApexTime, PlayerLink> {
  public:
   std::string_view Name() const override { return "ApexTimeSystem"; }
-  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC, ApexTime* apexTime, PlayerLink* playerLink) override;
+  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC,
+                    ApexTime* apexTime, PlayerLink* playerLink) override;
 };
 
 }  // namespace game

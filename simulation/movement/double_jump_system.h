@@ -5,10 +5,13 @@
 
 namespace game {
 
-class DoubleJumpSystem : public lattice::SystemFilter<CustomKCC, PlayerLink, DoubleJump, lattice::Transform2D> {
+class DoubleJumpSystem
+    : public lattice::SystemFilter<CustomKCC, PlayerLink, DoubleJump, lattice::Transform2D> {
  public:
   std::string_view Name() const override { return "DoubleJumpSystem"; }
-  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC, PlayerLink* playerLink, DoubleJump* doubleJump, lattice::Transform2D* transform2D) override;
+  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC,
+                    PlayerLink* playerLink, DoubleJump* doubleJump,
+                    lattice::Transform2D* transform2D) override;
 };
 
 }  // namespace game
