@@ -76,6 +76,9 @@ class Simulation {
   const RuntimePlayerBase* DecodePlayerData(std::span<const uint8_t> bytes, std::string* error = nullptr) const;
 
   void SetLogSink(LogSink sink) { log = std::move(sink); }
+  // Developer diagnostics (bot decisions and the like) reach the log only while this is on.
+  void SetDiagnostics(bool enabled) { diagnostics = enabled; }
+  bool DiagnosticsEnabled() const { return diagnostics && static_cast<bool>(log); }
   void Log(LogLevel level, std::string_view text) const;
 
  private:
@@ -94,6 +97,7 @@ class Simulation {
   int32_t tickRate = 60;
   Fixed deltaTime;
   LogSink log;
+  bool diagnostics = false;
 
   struct DecodedPlayer {
     std::vector<uint8_t> Bytes;

@@ -118,6 +118,15 @@ class NetworkedMatch : public ::testing::Test {
     }, 10s));
   }
 
+  // Runs until every peer verified `ticks` ticks (or the time-out passes on a machine far too busy).
+  bool VerifyAtLeast(int32_t ticks, std::chrono::milliseconds timeout) {
+    return PumpUntil([&] {
+      return std::all_of(peers.begin(), peers.end(), [&](auto& p) {
+        return p->session->State() != NetworkedSessionState::Running || p->session->Runner()->VerifiedTick() >= ticks;
+      });
+    }, timeout);
+  }
+
   // Every tick that two peers both checksummed has the same checksum; returns how many were compared.
   size_t CompareChecksums() {
     size_t compared = 0;
@@ -137,10 +146,9 @@ class NetworkedMatch : public ::testing::Test {
 
 TEST_F(NetworkedMatch, PeersSteeringTheirOwnSlotsAgreeOnEveryVerifiedChecksum) {
   StartMatch(server.Port());
-  Pump(3s);
+  ASSERT_TRUE(VerifyAtLeast(240, 30s));
   for (auto& peer : peers) {
     ASSERT_EQ(peer->session->State(), NetworkedSessionState::Running) << peer->session->Error();
-    EXPECT_GT(peer->session->Runner()->VerifiedTick(), 90);
     EXPECT_GE(peer->session->Runner()->PredictedTick(), peer->session->Runner()->VerifiedTick());
   }
   EXPECT_GE(CompareChecksums(), 3u);
@@ -161,10 +169,9 @@ TEST_F(NetworkedMatch, AgreeThroughLossDelayDuplicationAndReordering) {
   std::string error;
   ASSERT_TRUE(shim.Start(faults, "127.0.0.1", server.Port(), &error)) << error;
   StartMatch(shim.Port());
-  Pump(5s);
+  ASSERT_TRUE(VerifyAtLeast(300, 40s));
   for (auto& peer : peers) {
     ASSERT_EQ(peer->session->State(), NetworkedSessionState::Running) << peer->session->Error();
-    EXPECT_GT(peer->session->Runner()->VerifiedTick(), 120);
   }
   EXPECT_GE(CompareChecksums(), 3u);
 }

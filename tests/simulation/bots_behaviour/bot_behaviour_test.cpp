@@ -1,0 +1,168 @@
+#include "simulation/bots/bot_behaviour.h"
+
+#include <set>
+
+#include "simulation/bots/bot_behaviours.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/fixed/fixed_math.h"
+#include "engine/hfsm/hfsm_manager.h"
+#include "simulation/movement/controller_scene.h"
+
+namespace game::testing {
+namespace {
+
+namespace FPMath = lattice::FPMath;
+using lattice::ComponentData;
+
+const Fixed STANDING_Y = Fixed::FromRaw(29491 - 655);
+
+struct Bots : ::testing::Test {
+  ControllerScene scene;
+  lattice::AssetRef race;
+
+  void SetUp() override { race = scene.AddAsset("bots/race", std::move(*BuildRaceRoot())); }
+
+  // An active bot running the race root from `at`.
+  EntityHandle AddBot(int slot, FixedVec2 at) {
+    const EntityHandle e = scene.AddCharacter(slot, at);
+    lattice::SimFrame frame = scene.View();
+    Bot& bot = frame.Get<Bot>(e);
+    bot.IsActive = true;
+    bot.XDirection = lattice::FixedConst::One;
+    lattice::HFSMAgent& agent = frame.Add(e, lattice::HFSMAgent{});
+    lattice::HFSM::Init(frame, e, agent, race);
+    return e;
+  }
+};
+
+TEST_F(Bots, ABotJumpsAGapAndLandsOnTheOtherSide) {
+  scene.AddBox(V("-10", "-1"), V("10", "1"));  // ground to x = 0
+  scene.AddBox(V("13", "-1"), V("10", "1"));   // a 3-unit gap, then ground from x = 3
+  scene.Build();
+  const EntityHandle bot = AddBot(0, {Fixed::FromInt(-6), STANDING_Y});
+  bool jumped = false;
+  for (int i = 0; i < 240; ++i) {
+    ASSERT_TRUE(scene.Tick()) << scene.error;
+    jumped |= scene.View().Get<Bot>(bot).Input.Jump.IsDown();
+  }
+  EXPECT_TRUE(jumped);
+  EXPECT_GT(scene.Position(bot).X, Fixed::FromInt(4)) << "crossed the gap";
+  EXPECT_GT(scene.Position(bot).Y, Fixed{}) << "and did not fall into it";
+}
+
+TEST_F(Bots, AHazardInAPitIsNoGroundAndIsJumpedOver) {
+  scene.AddBox(V("-10", "-1"), V("10", "1"));   // ground to x = 0
+  scene.AddBox(V("11.5", "-1"), V("10", "1"));  // and again from x = 1.5
+  scene.Build();
+  // Spikes filling the pit between, a little below the ground: the probes see them and nothing else.
+  scene.AddSolid(V("0.75", "-0.5"), V("0.75", "0.2"), {ComponentData::Of(Damaging{})});
+  const EntityHandle bot = AddBot(0, {Fixed::FromInt(-4), STANDING_Y});
+  bool touched = false;
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(scene.Tick()) << scene.error;
+    const Fixed x = scene.Position(bot).X;
+    touched |= x > F("-0.35") && x < F("1.85") && scene.Position(bot).Y < F("0.55");
+  }
+  EXPECT_GT(scene.Position(bot).X, Fixed::FromInt(3)) << "ran on past the hazard";
+  EXPECT_FALSE(touched) << "never walked on it";
+}
+
+TEST_F(Bots, RotationWindowsFollowTheSpinDirection) {
+  SpinPlatformConfig cw, ccw;
+  cw.Speed = ccw.Speed = lattice::FixedConst::One;
+  ccw.CounterClockWise = true;
+  const auto cwRef = scene.AddAsset("spin/cw", cw);
+  const auto ccwRef = scene.AddAsset("spin/ccw", ccw);
+  scene.Build();
+  const EntityHandle clockwise = scene.AddSolid(V("0", "5"), V("1", "0.2"), {ComponentData::Of(SpinPlatform{cwRef})});
+  const EntityHandle counter = scene.AddSolid(V("5", "5"), V("1", "0.2"), {ComponentData::Of(SpinPlatform{ccwRef})});
+  BotWaitConfig window;
+  window.TargetEntityRotationTriggerStart = Fixed::FromInt(5);
+  window.TargetEntityRotationTriggerEnd = Fixed::FromInt(1);
+  lattice::SimFrame frame = scene.View();
+  const struct {
+    const char* rotation;
+    bool clockwiseActive, counterActive;
+  } cases[] = {{"5.5", true, false}, {"0.5", true, false}, {"5", true, true},
+               {"1", true, true},    {"3", false, true},   {"-0.5", true, false}};  // the remainder keeps its sign
+  for (const auto& c : cases) {
+    const int64_t raw = F(c.rotation).Raw;
+    EXPECT_EQ(WaitAction::IsRotationInTriggerRange(frame, raw, window, clockwise), c.clockwiseActive) << c.rotation;
+    EXPECT_EQ(WaitAction::IsRotationInTriggerRange(frame, raw, window, counter), c.counterActive) << c.rotation;
+  }
+  window.TargetEntityRotationTriggerEnd = window.TargetEntityRotationTriggerStart;
+  EXPECT_FALSE(WaitAction::IsRotationInTriggerRange(frame, F("5").Raw, window, clockwise)) << "an empty window";
+}
+
+TEST_F(Bots, EliminationBotsTurnAtTheBoundsAndTheLeftBoundWinsWhenBothHold) {
+  scene.Build();
+  const EntityHandle bot = AddBot(0, V("10", "0"));
+  LevelConfig level;
+  level.EliminationLeftBoundX = Fixed::FromInt(-10);
+  level.EliminationRightBoundX = Fixed::FromInt(10);
+  lattice::SimFrame frame = scene.View();
+  AIContext context;
+  context.Entity = bot;
+  context.Bot = &frame.Get<Bot>(bot);
+  context.Transform = &frame.Get<lattice::Transform2D>(bot);
+  context.KCC = &frame.Get<CustomKCC>(bot);
+  context.Agent = &frame.Get<Agent>(bot);
+  context.LevelConfig = &level;
+  EliminationRunAction run;
+  run.Update(frame, bot, context);
+  EXPECT_EQ(context.Bot->XDirection, lattice::FixedConst::MinusOne) << "at the right bound: turn left";
+  EXPECT_EQ(context.Bot->Input.MovementDirection(), V("-1", "0"));
+  level.EliminationLeftBoundX = Fixed::FromInt(12);  // both tests hold
+  run.Update(frame, bot, context);
+  EXPECT_EQ(context.Bot->XDirection, lattice::FixedConst::One);
+}
+
+TEST_F(Bots, ADeadBotLeavesItsWaitAndWaitZonesHoldBotsInsideThem) {
+  scene.Build();
+  const EntityHandle bot = AddBot(0, V("2", "0"));
+  lattice::SimFrame frame = scene.View();
+  BotWaitConfig zone;
+  zone.WaitAreaLeftX = Fixed::FromInt(0);
+  zone.WaitAreaRightX = Fixed::FromInt(4);
+  zone.TargetEntityUseHorizontal = true;
+  zone.TargetEntityTriggerX = Fixed::FromInt(5);  // active while the watched entity is right of 5
+  AIContext context;
+  context.Entity = bot;
+  context.Bot = &frame.Get<Bot>(bot);
+  context.Transform = &frame.Get<lattice::Transform2D>(bot);
+  context.Agent = &frame.Get<Agent>(bot);
+  EXPECT_FALSE(WaitAction::IsNotInWaitArea(context, zone));
+  context.Transform->Position.X = F("4.01");
+  EXPECT_TRUE(WaitAction::IsNotInWaitArea(context, zone));
+  const lattice::Transform2D watched{V("6", "0"), {}};
+  EXPECT_TRUE(WaitAction::IsWaitActive(frame, zone, watched, {}));
+  zone.TargetEntityPositionMoreThan = true;
+  EXPECT_FALSE(WaitAction::IsWaitActive(frame, zone, watched, {}));
+
+  context.Bot->CurrentBotWait = lattice::AssetRef{12345};
+  context.Bot->BotWaitEntity = bot;
+  context.Agent->SetIsAlive(false);
+  WaitRunTransitionDecision leave;
+  EXPECT_TRUE(leave.Decide(frame, bot, context));
+  EXPECT_TRUE(context.Bot->CurrentBotWait.IsNull());
+  EXPECT_TRUE(context.Bot->BotWaitEntity.IsNull());
+}
+
+TEST(BotBehaviourTypes, EveryActionAndDecisionOfTheRootsIsListedByName) {
+  std::set<std::string_view> names;
+  for (const auto& type : BotBehaviourTypes()) names.insert(type.Name);
+  for (const char* name : {"RunAction", "EliminationRunAction", "JumpAction", "LandOnPlatformAction", "WaitAction",
+                           "RunJumpTransitionDecision", "JumpLandOnPlatformTransitionDecision",
+                           "LandOnPlatformRunTransitionDecision", "RunWaitTransitionDecision",
+                           "WaitRunTransitionDecision"}) {
+    EXPECT_EQ(names.count(name), 1u) << name;
+  }
+  const auto root = BuildEliminationRoot();
+  EXPECT_TRUE(root->IsFinished());
+  EXPECT_EQ(root->States[static_cast<size_t>(root->InitialState)].Name, "RUN");
+}
+
+}  // namespace
+}  // namespace game::testing
