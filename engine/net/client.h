@@ -25,8 +25,10 @@ struct ClientSettings {
   std::string AppVersion;  // only clients with equal app versions meet
   std::string UserId;      // empty: the server assigns one
   std::string Nickname;
-  std::string FixedRegion;         // empty: the region with the best measured round trip
-  std::uint32_t TimeoutMs = 4000;  // no answer from the server for this long is a disconnection
+  std::string FixedRegion;  // empty: the region with the best measured round trip
+  // No answer from the server for this long is a disconnection: a vanished server is reported within
+  // about this plus a quarter second.
+  std::uint32_t TimeoutMs = 3500;
 };
 
 struct Player {

@@ -16,7 +16,15 @@ const Player* Room::Find(std::int32_t actor) const {
 
 struct Client::Impl {
   explicit Impl(Client& owner) : Self(owner), RelayPart(owner) {}
-  ~Impl() { Close(); }
+  ~Impl() {
+    // A client dropped while connected says goodbye at once, so the server does not keep a ghost
+    // player until its time-out (one unacknowledged notice: the host goes away right after).
+    if (Peer != nullptr && State != ClientState::Disconnected && State != ClientState::Connecting) {
+      enet_peer_disconnect_now(Peer, static_cast<enet_uint32>(DisconnectCause::DisconnectByClientLogic));
+      enet_host_flush(Host);
+    }
+    Close();
+  }
 
   void Close() {
     if (Host != nullptr) enet_host_destroy(Host);
@@ -61,7 +69,7 @@ struct Client::Impl {
       return false;
     }
     // The throttle settings travel to the server, so they wait for the connection; the time-out does not.
-    enet_peer_timeout(Peer, 0, settings.TimeoutMs / 2, settings.TimeoutMs);
+    enet_peer_timeout(Peer, 0, settings.TimeoutMs, settings.TimeoutMs);
     Settings = settings;
     ErrorMessage.clear();
     RegionName.clear();
@@ -184,6 +192,8 @@ struct Client::Impl {
   std::map<std::string, std::uint32_t> Pings;
   std::int64_t PingStartUs = 0;
   std::int64_t DisconnectStartUs = 0;
+  std::int64_t LastServiceUs = 0;
+  enet_uint32 LastHeardMs = 0;  // last event from the server (ENet time); its acknowledgements count too
   PropertyMap LocalProperties;
   std::optional<Room> CurrentRoom;
   std::int32_t LocalActorNumber = 0;
@@ -404,6 +414,20 @@ void Client::Impl::Tick() {
   // Regions that do not answer within two seconds are left out of the choice.
   if (State == ClientState::SelectingRegion && PingStartUs != 0 && now - PingStartUs > 2'000'000)
     PickBestRegion();
+  // ENet notices a dead link only at its next retry, which backs off to seconds; silence longer than
+  // the time-out is a lost server already (the server's answers to our pings count as traffic).
+  const enet_uint32 nowMs = enet_time_get();
+  enet_uint32 heardMs = LastHeardMs;
+  // ENet's clock wraps; a later time is a small unsigned difference ahead (ENet's own rule: within a day).
+  if (Peer != nullptr && Peer->lastReceiveTime != 0 && Peer->lastReceiveTime - heardMs < 86'400'000u)
+    heardMs = Peer->lastReceiveTime;
+  if (Peer != nullptr && State != ClientState::Connecting && State != ClientState::Disconnecting &&
+      nowMs - heardMs > Settings.TimeoutMs) {
+    spdlog::warn("relay client: no answer from the server for {} ms", Settings.TimeoutMs);
+    enet_peer_reset(Peer);
+    Disconnected(DisconnectCause::ServerTimeout);
+    return;
+  }
   if (State == ClientState::Disconnecting && now - DisconnectStartUs > 1'000'000) {
     enet_peer_reset(Peer);
     Disconnected(DisconnectCause::DisconnectByClientLogic);
@@ -453,17 +477,34 @@ void Client::Disconnect() {
 void Client::Service() {
   Impl& d = *impl_;
   if (d.Host == nullptr) return;
+  // After a long pause of this process (a stopped or starved app), the server's acknowledgements are
+  // waiting in the socket; ENet would time the connection out before reading them. The silence was
+  // ours, so move the pending commands' send times forward by the pause.
+  const std::int64_t now = detail::NowUs();
+  if (d.LastServiceUs != 0 && now - d.LastServiceUs > 1'000'000 && d.Peer != nullptr) {
+    const auto pauseMs = static_cast<enet_uint32>((now - d.LastServiceUs) / 1000);
+    for (ENetListIterator it = enet_list_begin(&d.Peer->sentReliableCommands);
+         it != enet_list_end(&d.Peer->sentReliableCommands); it = enet_list_next(it))
+      reinterpret_cast<ENetOutgoingCommand*>(it)->sentTime += pauseMs;
+    d.Peer->earliestTimeout = 0;
+    d.Peer->nextTimeout += pauseMs;
+    d.Peer->lastReceiveTime += pauseMs;
+    d.LastHeardMs += pauseMs;
+  }
+  d.LastServiceUs = now;
   ENetEvent event;
   // One pass over the socket; ENet queues what it read and check_events hands the rest out.
   int result = enet_host_service(d.Host, &event, 0);
   while (result > 0 && d.Host != nullptr) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
+        d.LastHeardMs = enet_time_get();
         detail::ConfigurePeer(d.Peer, d.Settings.TimeoutMs);
         d.Notify([](ClientListener& l) { l.OnConnected(); });
         if (d.State == ClientState::Connecting) d.SendHello();
         break;
       case ENET_EVENT_TYPE_RECEIVE:
+        d.LastHeardMs = enet_time_get();
         d.HandlePacket(event.channelID, detail::PacketBytes(event.packet));
         enet_packet_destroy(event.packet);
         break;

@@ -46,7 +46,11 @@ bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliabl
 void ConfigurePeer(ENetPeer* peer, std::uint32_t timeoutMaxMs) {
   // Deceleration 0 keeps the packet throttle at its maximum, so ENet never drops our unreliable input.
   enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
-  enet_peer_timeout(peer, 0, timeoutMaxMs / 2, timeoutMaxMs);
+  // Minimum and maximum alike: on a fast link ENet's retries run out within a second, and the minimum
+  // alone would then decide.
+  enet_peer_timeout(peer, 0, timeoutMaxMs, timeoutMaxMs);
+  // A silent link is probed four times a second, so that the time-out starts soon after the silence.
+  enet_peer_ping_interval(peer, 250);
 }
 
 }  // namespace relay::detail

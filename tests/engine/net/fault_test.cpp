@@ -71,8 +71,6 @@ TEST(FaultShim, DelaysByTheConfiguredTime) {
 
 class Faults : public LoopbackTest {
  protected:
-  void SetUp() override { StartServer({.PeerTimeoutMs = 1500}); }
-
   // Matchmaking runs on a clean link; `shim` (when given) then turns its faults on for the session.
   void StartMatchThrough(const std::vector<Member*>& members, std::uint16_t port, std::int32_t ttlMs = 0,
                          std::uint16_t checksumInterval = 0, FaultShim* shim = nullptr,
@@ -165,23 +163,65 @@ TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere)
 }
 
 TEST_F(Faults, AVanishedClientLeavesTheOthersPlaying) {
+  StartServer({.PeerTimeoutMs = 1500});
   Member a, b;
-  auto doomed = std::make_unique<Member>();
-  std::vector<Member*> all{&a, &b, doomed.get()};
-  StartMatchThrough(all, Port());
+  std::vector<Member*> all{&a, &b};
+  CreateRoom(a.Client, "f", Options(8, true), Settings(Port()));
+  Join(b.Client, "f", Settings(Port()), {&a.Client});
+  // The third player is a bare connection, so that its death can be a socket that goes away silently.
+  auto doomed = std::make_unique<RawPeer>(Port());
+  ASSERT_TRUE(doomed->Connected());
+  doomed->Send(Hello(PROTOCOL_VERSION, "lattice-test", "v1"));
+  RegionMsg region{"eu"};
+  doomed->Send(Encode(MessageType::SelectRegion, region));
+  JoinRoomMsg join{"f"};
+  doomed->Send(Encode(MessageType::JoinRoom, join));
   ASSERT_TRUE(DriveUntil(
-      all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
-  doomed.reset();  // the socket closes without a word, as when the process is killed
+      all,
+      [&] {
+        doomed->Poll();
+        return a.Client.Log.Entered.size() == 2;
+      },
+      2s));
+  SessionParams params;
+  params.PlayerCount = 3;
+  StartSessionMsg start{params.Config, 3, params.TickRate, 0, params.StartTimeoutMs};
+  doomed->Send(Encode(MessageType::StartSession, start));
+  for (Member* m : all)
+    ASSERT_TRUE(m->Client.Net.Relay().StartSession(params));
+  ASSERT_TRUE(DriveUntil(
+      all,
+      [&] {
+        doomed->Poll();
+        return a.Client.Log.Ticks.size() >= 30;
+      },
+      3s));
+  EXPECT_EQ(a.Client.Log.Ticks.back().ActiveMask, 0b111u) << "the bare connection holds a live slot";
+
+  doomed.reset();
   const std::size_t before = a.Client.Log.Ticks.size();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start2 = std::chrono::steady_clock::now();
   ASSERT_TRUE(DriveUntil(
-      {&a, &b}, [&] { return a.Client.Log.Left.size() == 1; }, 4s))
+      all, [&] { return a.Client.Log.Left.size() == 1; }, 4s))
       << "the server notices the silence within its peer time-out";
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start2).count();
   const double rate = static_cast<double>(a.Client.Log.Ticks.size() - before) / seconds;
   EXPECT_GT(rate, 50.0) << "ticks went on at about the session rate meanwhile";
   ASSERT_TRUE(DriveUntil(
-      {&a, &b}, [&] { return a.Client.Log.Ticks.back().ActiveMask == 0b011u; }, 1s));
+      all, [&] { return a.Client.Log.Ticks.back().ActiveMask == 0b011u; }, 1s));
+  EXPECT_TRUE(a.Client.Log.Disconnects.empty());
+}
+
+TEST_F(Faults, ADestroyedClientLeavesAtOnce) {
+  Member a;
+  auto other = std::make_unique<Member>();
+  std::vector<Member*> all{&a, other.get()};
+  StartMatchThrough(all, Port());
+  const auto start = std::chrono::steady_clock::now();
+  other.reset();
+  ASSERT_TRUE(DriveUntil(
+      {&a}, [&] { return a.Client.Log.Left.size() == 1; }, 1s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "no wait for a time-out";
 }
 
 TEST_F(Faults, AStalledClientDoesNotSlowTheOthersAndCatchesUpAfter) {
@@ -191,9 +231,9 @@ TEST_F(Faults, AStalledClientDoesNotSlowTheOthersAndCatchesUpAfter) {
   ASSERT_TRUE(DriveUntil(
       all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
   const std::size_t before = a.Client.Log.Ticks.size();
-  DriveFor({&a, &b}, 1000ms);  // `stalled` is not serviced at all, like a stopped process
+  DriveFor({&a, &b}, 5000ms);  // `stalled` is not serviced at all, like a stopped process
   const std::size_t during = a.Client.Log.Ticks.size() - before;
-  EXPECT_GE(during, 50u) << "about 60 ticks a second without the stalled client";
+  EXPECT_GE(during, 290u) << "about 60 ticks a second without the stalled client";
   ASSERT_TRUE(DriveUntil(
       all, [&] { return stalled.Client.Log.Ticks.size() >= a.Client.Log.Ticks.size() - 5; }, 3s));
   for (std::size_t i = 0; i < stalled.Client.Log.Ticks.size(); ++i)
