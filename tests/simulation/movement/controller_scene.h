@@ -9,6 +9,8 @@
 #include "engine/physics/frame/physics_frame.h"
 #include "simulation/game.h"
 #include "simulation/model/model.h"
+#include "simulation/movement/advanced_2d_kcc.h"
+#include "simulation/movement/modifier_configs.h"
 #include "simulation/movement/movement_system.h"
 #include "simulation/movement/simple_2d_kcc.h"
 #include "simulation/rules/destructible_platform_system.h"
@@ -57,9 +59,23 @@ class ControllerScene {
  public:
   static constexpr const char* CONFIG = "configs/kcc/scene";
   static constexpr const char* BEHAVIOUR = "kcc/simple-2d";
+  static constexpr const char* ADVANCED = "kcc/advanced-2d";
   static constexpr const char* MAP = "maps/scene";
 
   CustomKCCConfig Config;  // edit before Build()
+
+  // The modifiers' tunings, registered by Build(); edit before it. Give<C>() hands a character the
+  // modifier component C referencing its tuning here.
+  struct ModifierTunings {
+    BetterJumpConfig BetterJump;
+    ApexTimeConfig ApexTime;
+    JumpInputBufferConfig JumpInputBuffer;
+    CoyoteTimeConfig CoyoteTime;
+    DoubleJumpConfig DoubleJump;
+    WallJumpConfig WallJump;
+    DashConfig Dash;
+    PushConfig Push;
+  } Tunings;
   std::vector<lattice::StaticCollider2D> Statics;
 
   // Another asset for the scene's database (configs of platforms, modifiers...); call before Build().
@@ -93,6 +109,15 @@ class ControllerScene {
     assets->Add("maps/scene/statics", std::move(statics));
     assets->Add(CONFIG, std::make_unique<CustomKCCConfig>(Config));
     assets->Add(BEHAVIOUR, std::make_unique<Simple2DKCC>());
+    assets->Add(ADVANCED, std::make_unique<Advanced2DKCC>());
+    AddTuning<BetterJump>(*assets, Tunings.BetterJump);
+    AddTuning<ApexTime>(*assets, Tunings.ApexTime);
+    AddTuning<JumpInputBuffer>(*assets, Tunings.JumpInputBuffer);
+    AddTuning<CoyoteTime>(*assets, Tunings.CoyoteTime);
+    AddTuning<DoubleJump>(*assets, Tunings.DoubleJump);
+    AddTuning<WallJump>(*assets, Tunings.WallJump);
+    AddTuning<Dash>(*assets, Tunings.Dash);
+    AddTuning<Push>(*assets, Tunings.Push);
     for (auto& [path, asset] : extraAssets) assets->Add(path, std::move(asset));
     extraAssets.clear();
     auto map = std::make_unique<lattice::MapAsset>();
@@ -109,11 +134,11 @@ class ControllerScene {
     View().Globals<Globals>().InputEnabled = true;
   }
 
-  EntityHandle AddCharacter(int slot, FixedVec2 position) {
+  EntityHandle AddCharacter(int slot, FixedVec2 position, const char* behaviour = BEHAVIOUR) {
     lattice::SimFrame f = View();
     CustomKCC kcc;
     kcc.Config = lattice::AssetRef::FromPath(CONFIG);
-    kcc.Behavior = lattice::AssetRef::FromPath(BEHAVIOUR);
+    kcc.Behavior = lattice::AssetRef::FromPath(behaviour);
     lattice::Collider2D collider;
     collider.Shape = lattice::Shape2D::Box(Config.ShapeExtents);
     collider.Offset = Config.Offset;
@@ -130,6 +155,15 @@ class ControllerScene {
     return e;
   }
 
+  // Gives a character modifier component C (BetterJump, ApexTime, JumpInputBuffer, CoyoteTime,
+  // DoubleJump, WallJump, Dash or Push) with its tuning from Tunings.
+  template <typename C>
+  C& Give(EntityHandle e) {
+    C component{};
+    component.Config = lattice::AssetRef::FromPath(TuningPath<C>());
+    return View().Add(e, component);
+  }
+
   // An entity with a box collider (kinematic) and the given components, created as a map entity would be.
   EntityHandle AddSolid(FixedVec2 centre, FixedVec2 halfExtents, std::vector<lattice::ComponentData> components,
                         bool trigger = false) {
@@ -143,6 +177,10 @@ class ControllerScene {
 
   // Sets a slot's input for the coming ticks.
   void Hold(int slot, WireInput input) { inputs[static_cast<size_t>(slot)] = input; }
+  // Attaches a command to the slot's next tick only.
+  void Send(int slot, std::unique_ptr<lattice::SimCommand> command) {
+    commands[static_cast<size_t>(slot)] = std::move(command);
+  }
 
   // Runs ticks; returns false and keeps the error when a tick stops.
   bool Tick(int count = 1) {
@@ -153,8 +191,10 @@ class ControllerScene {
         wire[static_cast<size_t>(slot)] = EncodeWireInput(inputs[static_cast<size_t>(slot)]);
         input.Slots[slot].Input = wire[static_cast<size_t>(slot)];
         input.Slots[slot].Connected = true;
+        input.Slots[slot].Command = commands[static_cast<size_t>(slot)].get();
       }
       const lattice::TickResult result = sim->Tick(frame, input, true, events);
+      for (auto& command : commands) command.reset();
       if (!result.Ok) {
         error = result.Error;
         return false;
@@ -196,21 +236,50 @@ class ControllerScene {
   std::string error;
 
  private:
+  template <typename C>
+  static constexpr const char* TuningPath() {
+    if constexpr (std::is_same_v<C, BetterJump>) return "configs/modifiers/better-jump";
+    if constexpr (std::is_same_v<C, ApexTime>) return "configs/modifiers/apex-time";
+    if constexpr (std::is_same_v<C, JumpInputBuffer>) return "configs/modifiers/jump-input-buffer";
+    if constexpr (std::is_same_v<C, CoyoteTime>) return "configs/modifiers/coyote-time";
+    if constexpr (std::is_same_v<C, DoubleJump>) return "configs/modifiers/double-jump";
+    if constexpr (std::is_same_v<C, WallJump>) return "configs/modifiers/wall-jump";
+    if constexpr (std::is_same_v<C, Dash>) return "configs/modifiers/dash";
+    if constexpr (std::is_same_v<C, Push>) return "configs/modifiers/push";
+  }
+  template <typename Component, typename Record>
+  static void AddTuning(lattice::AssetDatabase& assets, const Record& tuning) {
+    assets.Add(TuningPath<Component>(), std::make_unique<Record>(tuning));
+  }
+
+
   SpyGame game;
   std::unique_ptr<lattice::Simulation> sim;
   lattice::FrameBuffer frame;
   lattice::EventBuffer events;
   lattice::TickScope scope;
   std::array<WireInput, 20> inputs{};
+  std::array<std::unique_ptr<lattice::SimCommand>, 20> commands;
   std::vector<std::pair<std::string, std::unique_ptr<lattice::Asset>>> extraAssets;
 };
+
 
 inline constexpr WireInput RIGHT{135, false, false, false};
 inline constexpr WireInput LEFT{46, false, false, false};
 inline constexpr WireInput IDLE{0, false, false, false};
 inline constexpr WireInput DOWN{90, false, false, false};
+inline constexpr WireInput UP{1, false, false, false};
+inline constexpr WireInput UP_RIGHT{158, false, false, false};
 inline WireInput WithJump(WireInput input) {
   input.Jump = true;
+  return input;
+}
+inline WireInput WithDash(WireInput input) {
+  input.Dash = true;
+  return input;
+}
+inline WireInput WithPush(WireInput input) {
+  input.Push = true;
   return input;
 }
 
