@@ -34,8 +34,7 @@ inline std::vector<lattice::ComponentData> CharacterComponents(int slot, lattice
           ComponentData::Of(agent),
           ComponentData::Of(Bot{}),
           ComponentData::Of(kcc),
-          ComponentData::Of(PlayerLink{lattice::PlayerSlot{slot}}),
-          ComponentData::Of(Dash{})};
+          ComponentData::Of(PlayerLink{lattice::PlayerSlot{slot}})};
 }
 
 inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
