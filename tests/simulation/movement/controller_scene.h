@@ -123,8 +123,11 @@ class ControllerScene {
     auto map = std::make_unique<lattice::MapAsset>();
     map->StaticColliders = lattice::AssetRef::FromPath("maps/scene/statics");
     assets->Add(MAP, std::move(map));
+    // The platform's physics settings (gravity and iterations of the body step) come from this asset.
+    assets->Add("settings/simulation", std::make_unique<lattice::SimulationConfigAsset>());
     RuntimeConfig config;
     config.Map = lattice::AssetRef::FromPath(MAP);
+    config.SimulationConfig = lattice::AssetRef::FromPath("settings/simulation");
     std::string problem;
     sim = lattice::Simulation::Create(game, assets, RuntimeConfig::ToByteArray(config), lattice::SimulationSettings{20},
                                       &problem);
