@@ -5,6 +5,7 @@
 // server's comparison runs too. Prints rooms held, confirmed ticks per second, input-to-confirm
 // latency percentiles, the late-input rate and desyncs. Bounded in clients and time; loopback only.
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -210,10 +212,25 @@ class Worker {
     settings.AppId = "relay-load";
     settings.AppVersion = "relay-load";
     settings.Nickname = "load";
-    for (auto& client : clients_)
-      client->Net.Connect(settings);
-    WaitFor([](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
-            deadline);
+    // Connect in small waves, as players arrive, rather than as one burst of a thousand handshakes.
+    for (std::size_t i = 0; i < clients_.size(); ++i) {
+      clients_[i]->Net.Connect(settings);
+      if (i % 10 == 9) {
+        ServiceAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    if (!WaitFor(
+            [](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
+            deadline)) {
+      std::map<int, int> states;
+      for (auto& client : clients_)
+        ++states[static_cast<int>(client->Net.State())];
+      std::string text;
+      for (const auto& [state, count] : states)
+        text += fmt::format(" state {}: {}", state, count);
+      std::fprintf(stderr, "relay-load: not every client reached the master server:%s\n", text.c_str());
+    }
     relay::RoomOptions room;
     room.Visible = false;  // load rooms are never found by real players
     room.MaxPlayers = static_cast<std::uint8_t>(options_.ClientsPerRoom);

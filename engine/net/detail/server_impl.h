@@ -119,6 +119,8 @@ struct Server::Impl {
   std::uint32_t NextConnectionId = 1;
   std::uint64_t NextRoomSeq = 1;
   std::int64_t LastHousekeepingUs = 0;
+  std::int64_t LastPassUs = 0;
+  static constexpr std::int64_t MIN_PASS_US = 300;  // batches traffic; a tick waits at most this long
   bool IsDraining = false;
   bool IsDrained = false;
   std::int64_t DrainDeadlineUs = 0;

@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine/net/detail/server_impl.h"
 
@@ -255,6 +257,11 @@ void Server::Impl::Service(int maxWaitMs) {
     if (room->Session) wake = std::min(wake, room->Session->NextWakeUs());
   // ENet waits in whole milliseconds; round up so that a due tick is never early, at most 1 ms late.
   const auto waitMs = static_cast<enet_uint32>(std::max<std::int64_t>(0, (wake - now + 999) / 1000));
+  // Every ENet pass walks all peer slots, so a busy server takes its traffic in small batches rather
+  // than one datagram per pass: a short nap when the last pass was moments ago and nothing is due.
+  if (now - LastPassUs < MIN_PASS_US && wake > now + MIN_PASS_US)
+    std::this_thread::sleep_for(std::chrono::microseconds(MIN_PASS_US - (now - LastPassUs)));
+  LastPassUs = detail::NowUs();
   ENetEvent event;
   int result = enet_host_service(Host, &event, waitMs);
   while (result > 0) {
