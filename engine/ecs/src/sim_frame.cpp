@@ -379,7 +379,9 @@ void CheckSlot(PlayerSlot slot) {
 }  // namespace
 
 const SimCommand* SimFrame::GetPlayerCommand(PlayerSlot slot) const {
-  CheckSlot(slot);
+  // A slot the session does not have sends no command (bots take the slot numbers after the humans',
+  // up to 20).
+  if (slot.Index < 0 || slot.Index >= PlayerCount()) return nullptr;
   return scope->Input == nullptr ? nullptr : scope->Input->Slots[slot.Index].Command;
 }
 

@@ -53,8 +53,11 @@ class Physics2DSystem : public PhysicsStep2DSystem {
   Physics2DSystem();
   void Update(SimFrame& frame) override;
 
-  // The tick's query batch; registering queries for a new tick resets it.
+  // The tick's query batch for registering; the first registration of a tick's computation resets it
+  // (also when the same tick is computed again, for a rollback or the sync test).
   QueryBatch2D& Batch(SimFrame& frame);
+  // The batch as the physics step answered it, for reading.
+  const QueryBatch2D& Answers() const { return batch; }
   // The collision scene with the entity colliders as they are now.
   const CollisionWorld2D& World(SimFrame& frame);
   // Debug drawing; does nothing unless a viewer listens.
@@ -65,6 +68,7 @@ class Physics2DSystem : public PhysicsStep2DSystem {
 
   CollisionWorld2D world;
   QueryBatch2D batch{MAX_QUERIES, MAX_HITS};
+  bool answered = false;  // the step has run on the batch: a new registration starts a new batch
   std::vector<EntityCollider2D> entityColliders;
   std::vector<BodyRef2D> bodies;
 };

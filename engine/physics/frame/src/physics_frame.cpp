@@ -66,11 +66,15 @@ void Physics2DSystem::Update(SimFrame& frame) {
     step.PositionIterations = settings.PositionIterations;
     StepBodies(world, bodies, step);
   }
-  if (batch.Tick() == frame.Number()) batch.Run(world);
+  if (batch.Tick() == frame.Number() && !answered) batch.Run(world);
+  answered = true;
 }
 
 QueryBatch2D& Physics2DSystem::Batch(SimFrame& frame) {
-  if (batch.Tick() != frame.Number()) batch.Begin(frame.Number());
+  if (batch.Tick() != frame.Number() || answered) {
+    batch.Begin(frame.Number());
+    answered = false;
+  }
   return batch;
 }
 
@@ -96,7 +100,7 @@ const CollisionWorld2D& Physics2D::World(SimFrame& frame) { return SystemOf(fram
 DebugDraw2D& Physics2D::Debug(SimFrame& frame) { return SystemOf(frame).Debug(); }
 
 std::span<const Hit2D> Physics2D::Hits(SimFrame& frame, int32_t queryIndex) {
-  const QueryHits2D result = SystemOf(frame).Batch(frame).Hits(queryIndex, frame.Number());
+  const QueryHits2D result = SystemOf(frame).Answers().Hits(queryIndex, frame.Number());
   if (result.Status == QueryStatus::StaleIndex) {
     SimFrame::Fail("physics query " + std::to_string(queryIndex) + " was not registered in tick " +
                    std::to_string(frame.Number()));
