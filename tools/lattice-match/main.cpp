@@ -1,0 +1,172 @@
+// lattice-match: runs a headless match of the game and reports how it went.
+//
+//   lattice-match --maps A[,B,C,D] [--humans H] [--seed S] [--human-input run|idle] [--max-ticks N]
+//                 [--sync-test N] [--record FILE] [--replay FILE] [--dev-commands] [--json]
+//   lattice-match --list-maps
+//
+// Exit status: 0 the match was decided, 1 the sync test (or a replay) found a mismatch, 2 bad arguments
+// or bad content (or a session that stopped), 3 --max-ticks ran out.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "tools/lattice-match/match_runner.h"
+
+namespace {
+
+constexpr int EXIT_DECIDED = 0;
+constexpr int EXIT_MISMATCH = 1;
+constexpr int EXIT_BAD_INPUT = 2;
+constexpr int EXIT_OUT_OF_TICKS = 3;
+
+std::string ChecksumText(uint64_t checksum) {
+  char text[17];
+  std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(checksum));
+  return text;
+}
+
+void PrintEvent(const match::MatchEvent& event, bool json) {
+  if (json) {
+    nlohmann::json line = {{"event", event.Kind}, {"tick", event.Tick}, {"map", event.Map}};
+    if (event.Kind == "qualified" || event.Kind == "eliminated") {
+      line["slot"] = event.Slot;
+      line["name"] = event.Name;
+      line["position"] = event.Position;
+    }
+    if (event.Kind == "map_changed") line["scene"] = event.Scene;
+    std::cout << line.dump() << "\n";
+    return;
+  }
+  std::cout << "tick " << event.Tick << ", map " << event.Map + 1 << ": ";
+  if (event.Kind == "qualified" || event.Kind == "eliminated") {
+    std::cout << (event.Kind == "qualified" ? "qualified" : "eliminated") << " #" << event.Position
+              << " slot " << event.Slot << " " << event.Name << "\n";
+  } else if (event.Kind == "map_changed") {
+    std::cout << "next map " << event.Scene << "\n";
+  } else {
+    std::cout << (event.Kind == "round_finished" ? "round finished" : "match finished") << "\n";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs a headless match of the game: maps, humans and bots, until one winner is left."};
+  std::string mapList;
+  match::MatchOptions options;
+  std::string humanInput = "run";
+  std::string replay;
+  std::string contentDir = LATTICE_CONTENT_DIR;
+  std::string settingsFile;
+  bool json = false;
+  bool listMaps = false;
+  app.add_option("--maps", mapList, "maps to play, by scene name: A[,B,C,D]");
+  app.add_option("--humans", options.Humans, "scripted human players (slots 0 to H-1)")
+      ->capture_default_str();
+  app.add_option("--seed", options.Seed, "seed of the match")->capture_default_str();
+  app.add_option("--human-input", humanInput, "what the humans do: run (right, jumping now and then) or idle")
+      ->check(CLI::IsMember({"run", "idle"}))
+      ->capture_default_str();
+  app.add_option("--max-ticks", options.MaxTicks, "stop after this many ticks")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--sync-test", options.SyncTest, "re-simulate the last N ticks after every tick and compare")
+      ->check(CLI::Range(0, 64));
+  app.add_option("--record", options.Record, "write every tick's input and commands to FILE");
+  app.add_option("--replay", replay, "play a recording back (its maps, seed and players)");
+  app.add_flag("--dev-commands", options.DevCommands,
+               "slot 0 moves the others on through the map with developer commands, every half second");
+  app.add_flag("--json", json, "one JSON line per event of interest, then a summary line");
+  app.add_flag("--list-maps", listMaps, "print the maps of the content and stop");
+  app.add_option("--content", contentDir, "the content folder")->capture_default_str();
+  app.add_option("--settings", settingsFile,
+                 "the game settings file (default: <content>/settings/GameSettings.json)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "lattice-match: " << e.what() << "\n";
+    return EXIT_BAD_INPUT;
+  }
+  options.Input = humanInput == "idle" ? match::HumanInput::Idle : match::HumanInput::Run;
+
+  const content::LoadedContent loaded = content::LoadContent(contentDir);
+  if (!loaded.Ok()) {
+    for (const std::string& line : loaded.Errors)
+      std::cerr << line << "\n";
+    std::cerr << "lattice-match: the content in " << contentDir << " does not load\n";
+    return EXIT_BAD_INPUT;
+  }
+  if (listMaps) {
+    for (const content::MapSummary& map : loaded.Maps)
+      std::cout << match::ListMapLine(map) << "\n";
+    return EXIT_DECIDED;
+  }
+
+  std::string error;
+  std::unique_ptr<match::MatchRunner> runner;
+  if (!replay.empty()) {
+    if (!mapList.empty() || !options.Record.empty()) {
+      std::cerr << "lattice-match: --replay plays the recording's own match (no --maps, no --record)\n";
+      return EXIT_BAD_INPUT;
+    }
+    runner = match::MatchRunner::FromRecording(loaded, replay, options.SyncTest, &error);
+  } else {
+    if (mapList.empty()) {
+      std::cerr << "lattice-match: --maps is required (or --list-maps, or --replay)\n";
+      return EXIT_BAD_INPUT;
+    }
+    for (size_t start = 0; start <= mapList.size();) {
+      const size_t comma = std::min(mapList.find(',', start), mapList.size());
+      options.Maps.push_back(mapList.substr(start, comma - start));
+      start = comma + 1;
+    }
+    game::RuntimeConfig matchTemplate;
+    const std::string settings =
+        settingsFile.empty() ? contentDir + "/settings/GameSettings.json" : settingsFile;
+    if (const auto problems = content::ReadMatchTemplate(settings, matchTemplate); !problems.empty()) {
+      for (const std::string& line : problems)
+        std::cerr << line << "\n";
+      return EXIT_BAD_INPUT;
+    }
+    runner = match::MatchRunner::Create(loaded, std::move(matchTemplate), options, &error);
+  }
+  if (runner == nullptr) {
+    std::cerr << "lattice-match: " << error << "\n";
+    return EXIT_BAD_INPUT;
+  }
+
+  const match::Outcome outcome =
+      runner->Run([json](const match::MatchEvent& event) { PrintEvent(event, json); });
+  if (!outcome.Error.empty()) std::cerr << "lattice-match: " << outcome.Error << "\n";
+  const bool decided = outcome.Ended == match::Result::Decided;
+  if (json) {
+    nlohmann::json summary = {{"winner", nullptr},
+                              {"ticks", outcome.Ticks},
+                              {"ticks_per_second", static_cast<int64_t>(outcome.TicksPerSecond + 0.5)},
+                              {"checksum", ChecksumText(outcome.Checksum)}};
+    if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
+    std::cout << summary.dump() << "\n";
+  } else {
+    if (decided) {
+      std::cout << "winner: slot " << outcome.WinnerSlot << " " << outcome.WinnerName << "\n";
+    } else {
+      std::cout << "no winner\n";
+    }
+    std::cout << outcome.Ticks << " ticks, " << static_cast<int64_t>(outcome.TicksPerSecond + 0.5)
+              << " ticks per second, checksum " << ChecksumText(outcome.Checksum) << "\n";
+  }
+  switch (outcome.Ended) {
+    case match::Result::Decided:
+      return EXIT_DECIDED;
+    case match::Result::SyncMismatch:
+      return EXIT_MISMATCH;
+    case match::Result::MaxTicks:
+      return EXIT_OUT_OF_TICKS;
+    case match::Result::Stopped:
+      return EXIT_BAD_INPUT;
+  }
+  return EXIT_BAD_INPUT;
+}
