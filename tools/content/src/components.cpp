@@ -24,8 +24,8 @@ ComponentReader Reads(RecordFields<T> fields) {
 
 // A modifier whose only authored field is its tuning record.
 template <typename T>
-ComponentReader ConfigOnly() {
-  return Reads(RecordFields<T>().Ref("Config", &T::Config, {}));
+ComponentReader ConfigOnly(std::string kind) {
+  return Reads(RecordFields<T>().Ref("Config", &T::Config, {std::move(kind)}));
 }
 
 const std::map<std::string, ComponentReader, std::less<>>& Readers() {
@@ -65,16 +65,16 @@ const std::map<std::string, ComponentReader, std::less<>>& Readers() {
       {"CustomKCC", Reads(RecordFields<CustomKCC>()
                               .Ref("Config", &CustomKCC::Config, {"CustomKCCConfig"})
                               .Ref("Behavior", &CustomKCC::Behavior, {"Simple2DKCC", "Advanced2DKCC"}))},
-      {"ApexTime", ConfigOnly<ApexTime>()},
-      {"CoyoteTime", ConfigOnly<CoyoteTime>()},
-      {"Dash", ConfigOnly<Dash>()},
-      {"DoubleJump", ConfigOnly<DoubleJump>()},
-      {"JumpInputBuffer", ConfigOnly<JumpInputBuffer>()},
-      {"Push", ConfigOnly<Push>()},
-      {"WallJump", ConfigOnly<WallJump>()},
+      {"ApexTime", ConfigOnly<ApexTime>("ApexTimeConfig")},
+      {"CoyoteTime", ConfigOnly<CoyoteTime>("CoyoteTimeConfig")},
+      {"Dash", ConfigOnly<Dash>("DashConfig")},
+      {"DoubleJump", ConfigOnly<DoubleJump>("DoubleJumpConfig")},
+      {"JumpInputBuffer", ConfigOnly<JumpInputBuffer>("JumpInputBufferConfig")},
+      {"Push", ConfigOnly<Push>("PushConfig")},
+      {"WallJump", ConfigOnly<WallJump>("WallJumpConfig")},
       {"BetterJump",
        Reads(RecordFields<BetterJump>()
-                 .Ref("Config", &BetterJump::Config, {})
+                 .Ref("Config", &BetterJump::Config, {"BetterJumpConfig"})
                  .Ref("AirKCCConfig", &BetterJump::AirKCCConfig, {"CustomKCCConfig"})
                  .Ref("GroundedKCCConfig", &BetterJump::GroundedKCCConfig, {"CustomKCCConfig"}))},
       {"MovingPlatform",

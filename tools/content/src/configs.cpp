@@ -7,7 +7,9 @@
 #include "engine/hfsm/hfsm.h"
 #include "simulation/bots/bot_behaviours.h"
 #include "simulation/model/model.h"
+#include "simulation/movement/advanced_2d_kcc.h"
 #include "simulation/movement/custom_kcc.h"
+#include "simulation/movement/modifier_configs.h"
 #include "simulation/movement/simple_2d_kcc.h"
 
 namespace content {
@@ -123,6 +125,34 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
   static const std::map<std::string, Builder, std::less<>> builders = {
       {"CustomKCCConfig", Reads(ControllerFields())},
       {"Simple2DKCC", Behaviour<game::Simple2DKCC>()},
+      {"Advanced2DKCC", Behaviour<game::Advanced2DKCC>()},
+      {"BetterJumpConfig",
+       Reads(RecordFields<game::BetterJumpConfig>()
+                 .Value("FallMultiplier", &game::BetterJumpConfig::FallMultiplier)
+                 .Value("LowJumpMultiplier", &game::BetterJumpConfig::LowJumpMultiplier))},
+      {"ApexTimeConfig",
+       Reads(RecordFields<game::ApexTimeConfig>()
+                 .Value("MaxApexPointThreshold", &game::ApexTimeConfig::MaxApexPointThreshold)
+                 .Value("ApexBonus", &game::ApexTimeConfig::ApexBonus))},
+      {"JumpInputBufferConfig", Reads(RecordFields<game::JumpInputBufferConfig>().Value(
+                                    "JumpTicksThreshold", &game::JumpInputBufferConfig::JumpTicksThreshold))},
+      {"CoyoteTimeConfig", Reads(RecordFields<game::CoyoteTimeConfig>().Value(
+                               "CoyoteTicksThreshold", &game::CoyoteTimeConfig::CoyoteTicksThreshold))},
+      {"DoubleJumpConfig",
+       Reads(RecordFields<game::DoubleJumpConfig>()
+                 .Value("ExtraJumps", &game::DoubleJumpConfig::ExtraJumps)
+                 .Value("VerticalLimiarVelocity", &game::DoubleJumpConfig::VerticalLimiarVelocity))},
+      {"WallJumpConfig", Reads(RecordFields<game::WallJumpConfig>()
+                                   .Value("DragVelocity", &game::WallJumpConfig::DragVelocity)
+                                   .Value("Impulse", &game::WallJumpConfig::Impulse)
+                                   .Value("MinimumAngle", &game::WallJumpConfig::MinimumAngle))},
+      {"DashConfig", Reads(RecordFields<game::DashConfig>()
+                               .Value("DashForce", &game::DashConfig::DashForce)
+                               .Value("DashDurationInTicks", &game::DashConfig::DashDurationInTicks)
+                               .Value("ReloadTimeTicks", &game::DashConfig::ReloadTimeTicks)
+                               .Value("DashCount", &game::DashConfig::DashCount))},
+      {"ClampYSpeedConfig", Reads(RecordFields<game::ClampYSpeedConfig>())},
+      {"PushConfig", Reads(RecordFields<game::PushConfig>().Value("Force", &game::PushConfig::Force))},
       {"SimulationConfig", Reads(SimulationFields())},
       {"BotWaitConfig", Reads(BotWaitFields())},
       {"TeleportPositionsConfig",
