@@ -421,8 +421,11 @@ void Client::Impl::Tick() {
   // ENet's clock wraps; a later time is a small unsigned difference ahead (ENet's own rule: within a day).
   if (Peer != nullptr && Peer->lastReceiveTime != 0 && Peer->lastReceiveTime - heardMs < 86'400'000u)
     heardMs = Peer->lastReceiveTime;
-  if (Peer != nullptr && State != ClientState::Connecting && State != ClientState::Disconnecting &&
-      nowMs - heardMs > Settings.TimeoutMs) {
+  // Only once the handshake is done: until then ENet's own retries (slow at first, before it has
+  // measured the round trip) decide, and a busy server may take a few seconds to answer.
+  const bool established = State == ClientState::ConnectedToMaster || State == ClientState::Joining ||
+                           State == ClientState::Joined || State == ClientState::Leaving;
+  if (Peer != nullptr && established && nowMs - heardMs > Settings.TimeoutMs) {
     spdlog::warn("relay client: no answer from the server for {} ms", Settings.TimeoutMs);
     enet_peer_reset(Peer);
     Disconnected(DisconnectCause::ServerTimeout);
