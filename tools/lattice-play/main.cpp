@@ -1,69 +1,174 @@
-// lattice-play: what `scripts/play` starts. Until the client exists it runs a headless session of the
-// game's simulation with 20 scripted players and prints what happened.
+// lattice-play: what `scripts/play` starts. A match on the content's maps: you steer slot 0 with the
+// keyboard (arrows or WASD, Space to jump, Shift to dash, E to push) against 19 bots, from the start
+// countdown to the last map. `--headless` runs it without a window (screenshots still work).
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
-#include "engine/ecs/map_asset.h"
+#include "client/match/match_window.h"
 #include "engine/session/session_runner.h"
 #include "simulation/game.h"
 #include "simulation/model/model.h"
+#include "tools/content/content_loader.h"
+
+namespace {
+
+constexpr const char* PLAYER_PROTOTYPE = "prototypes/Player";
+constexpr const char* SETTINGS_FILE = "settings/GameSettings.json";
+
+std::filesystem::path ContentRoot() {
+  if (const char* dir = std::getenv("LATTICE_CONTENT_ROOT")) return dir;
+  for (std::filesystem::path at = std::filesystem::current_path(); !at.empty(); at = at.parent_path()) {
+    if (std::filesystem::exists(at / "content" / "maps")) return at / "content";
+    if (at == at.parent_path()) break;
+  }
+  return "content";
+}
+
+std::string PlayerName() {
+  const char* user = std::getenv("USER");
+  if (user == nullptr || std::string(user).empty() || std::string(user) == "root") return "You";
+  return user;
+}
+
+// The match's maps: the ones asked for, or the first-run maps of the game settings that the content
+// has, topped up with other maps eligible for the round.
+std::vector<const content::MapSummary*> PickMaps(const content::LoadedContent& loaded, std::vector<std::string> wanted) {
+  std::vector<const content::MapSummary*> maps;
+  for (const std::string& name : wanted) {
+    if (const auto* map = loaded.FindMap(name); map != nullptr && maps.size() < 4) maps.push_back(map);
+  }
+  for (size_t round = maps.size(); round < 4; ++round) {
+    for (const auto& map : loaded.Maps) {
+      const bool taken = std::find(maps.begin(), maps.end(), &map) != maps.end();
+      if (!taken && !map.IsTutorial && map.RoundEligible[round]) {
+        maps.push_back(&map);
+        break;
+      }
+    }
+  }
+  return maps;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Runs a headless session of the game's simulation (the playable client comes later)."};
+  CLI::App app{"Plays a match of Lattice Party: you against 19 bots."};
   int32_t seed = 1;
-  int ticks = 600;
-  app.add_option("--seed", seed, "seed of the match's random generator");
-  app.add_option("--ticks", ticks, "ticks to run (60 per second)")->check(CLI::Range(1, 1000000));
+  std::vector<std::string> mapNames;
+  bool headless = false;
+  int maxTicks = 0;
+  std::vector<std::string> screenshots;
+  app.add_option("--seed", seed, "seed of the match");
+  app.add_option("--maps", mapNames, "scene names of the maps, 1 to 4 (default: the first-run maps)")->delimiter(',');
+  app.add_flag("--headless", headless, "no window; run as fast as possible");
+  app.add_option("--max-ticks", maxTicks, "stop after this many ticks");
+  app.add_option("--screenshot", screenshots, "TICK:FILE.png, repeatable");
   CLI11_PARSE(app, argc, argv);
+  const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!headless && !display && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::printf("no display here (DISPLAY is not set): playing headless, with the local player scripted\n");
+    headless = true;
+  }
 
-  auto assets = std::make_shared<lattice::AssetDatabase>();
-  auto map = std::make_unique<lattice::MapAsset>();
-  map->SceneName = "Sandbox";
-  assets->Add("maps/sandbox", std::move(map));
+  const std::filesystem::path root = ContentRoot();
+  const content::LoadedContent loaded = content::LoadContent(root);
+  for (const std::string& problem : loaded.Errors) std::cerr << "content: " << problem << "\n";
+  if (!loaded.Ok()) return 2;
 
   game::RuntimeConfig config;
+  for (const std::string& problem : content::ReadMatchTemplate(root / SETTINGS_FILE, config)) {
+    std::cerr << "settings: " << problem << "\n";
+  }
+  if (mapNames.empty()) mapNames = {"RaceMeadow", "RaceCanyon", "RaceFactory", "EliminationPit"};
+  const auto maps = PickMaps(loaded, mapNames);
+  if (maps.empty()) {
+    std::cerr << "lattice-play: the content has no map to play\n";
+    return 2;
+  }
   config.Seed = seed;
-  config.Map = lattice::AssetRef::FromPath("maps/sandbox");
-  config.MapsToPlay = 1;
-  config.RealPlayers = 20;
-  std::string error;
+  lattice::AssetRef* slots[] = {&config.Map, &config.Map2, &config.Map3, &config.Map4};
+  for (size_t i = 0; i < maps.size(); ++i) *slots[i] = lattice::AssetRef::FromPath(maps[i]->Path);
+  config.MapsToPlay = static_cast<uint8_t>(maps.size());
+  config.RealPlayers = 1;
+  if (loaded.Assets->Find(config.SimulationConfig.Id) == nullptr) {
+    config.SimulationConfig = lattice::AssetRef::FromPath("configs/Simulation");
+  }
+  if (loaded.Assets->Find(config.BotPrototype.Id) == nullptr) config.BotPrototype = lattice::AssetRef::FromPath("prototypes/Bot");
+
+  std::map<int, std::string> shots;
+  for (const std::string& shot : screenshots) {
+    const size_t colon = shot.find(':');
+    if (colon == std::string::npos) {
+      std::cerr << "lattice-play: --screenshot takes TICK:FILE.png, got '" << shot << "'\n";
+      return 2;
+    }
+    shots[std::atoi(shot.substr(0, colon).c_str())] = shot.substr(colon + 1);
+  }
+
   game::PlatformerGame game;
-  auto sim = lattice::Simulation::Create(game, assets, game::RuntimeConfig::ToByteArray(config),
+  std::string error;
+  auto sim = lattice::Simulation::Create(game, loaded.Assets, game::RuntimeConfig::ToByteArray(config),
                                          lattice::SimulationSettings{20}, &error);
   if (!sim) {
     std::cerr << "lattice-play: " << error << "\n";
     return 2;
   }
+  sim->SetLogSink([](lattice::LogLevel level, std::string_view text) {
+    if (level != lattice::LogLevel::Info) std::cerr << text << "\n";
+  });
   lattice::SessionRunner runner(std::move(sim));
+  bool finished = false;
+  std::string winner;
+  runner.Events().Subscribe<game::EventMatchFinished>([&](const game::EventMatchFinished&, const lattice::EventInfo&) {
+    finished = true;
+  });
+  runner.Events().Subscribe<game::EventPlayerQualified>([&](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
+    if (e.PlayerRef.Index == 0) std::printf("you qualified in position %d\n", e.Position);
+  });
+  runner.Events().Subscribe<game::EventPlayerEliminated>([&](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
+    if (e.PlayerRef.Index == 0) {
+      std::printf(e.Position == 1 ? "you won the match!\n" : "you are out, in position %d\n", e.Position);
+    }
+  });
   if (const auto started = runner.Start(); !started.Ok) {
     std::cerr << "lattice-play: " << started.Error << "\n";
     return 1;
   }
-  const auto begin = std::chrono::steady_clock::now();
-  for (int32_t tick = 0; tick < ticks; ++tick) {
-    lattice::TickInputRecord record;
-    record.Tick = tick;
-    for (int slot = 0; slot < 20; ++slot) {
-      const game::WireInput input{135, false, (tick + slot * 7) % 90 == 0, false};
-      const auto bytes = game::EncodeWireInput(input);
-      record.Slots[static_cast<size_t>(slot)].Input.assign(bytes.begin(), bytes.end());
-      if (tick == 0) {
-        game::RuntimePlayer player;
-        player.NickName = "Player " + std::to_string(slot + 1);
-        record.Slots[static_cast<size_t>(slot)].PlayerData = game::RuntimePlayer::ToByteArray(player);
-      }
+
+  game::RuntimePlayer player;
+  player.EntityPrototype = lattice::AssetRef::FromPath(PLAYER_PROTOTYPE);
+  player.NickName = PlayerName();
+  player.SkinId = "RedBlob";
+  const std::vector<uint8_t> playerData = game::RuntimePlayer::ToByteArray(player);
+  const auto idle = game::EncodeWireInput(game::WireInput{});
+
+  client::MatchWindowOptions options;
+  options.Headless = headless;
+  options.KeyboardControl = !headless;
+  options.MaxTicks = maxTicks;
+  options.Screenshots = shots;
+  const auto source = [&](lattice::SimFrame& frame, lattice::TickInputRecord& record) {
+    for (auto& slot : record.Slots) slot.Input.assign(idle.begin(), idle.end());
+    record.Slots[0].Connected = true;
+    if (frame.Number() == 0) record.Slots[0].PlayerData = playerData;
+    if (headless) {  // without a keyboard the local player just runs and hops
+      const game::WireInput run{135, false, frame.Number() % 40 == 0, false};
+      const auto bytes = game::EncodeWireInput(run);
+      record.Slots[0].Input.assign(bytes.begin(), bytes.end());
     }
-    if (const auto result = runner.Step(std::move(record)); !result.Ok) {
-      std::cerr << "lattice-play: " << result.Error << "\n";
-      return 1;
-    }
+  };
+  std::printf("Lattice Party: %zu maps, you against 19 bots. Arrows/WASD move, Space jumps, Shift dashes, E pushes, Esc quits.\n",
+              maps.size());
+  const client::MatchWindowResult result =
+      client::RunMatchWindow(runner, options, source, [&](lattice::SimFrame&) { return finished; });
+  if (!result.Ok) {
+    std::cerr << "lattice-play: " << result.Error << "\n";
+    return 1;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  std::printf("headless session: %d ticks (%.1f s of play) of 20 scripted players, seed %d\n", ticks, ticks / 60.0, seed);
-  std::printf("final checksum %016llx, %.0f ticks/s\n",
-              static_cast<unsigned long long>(runner.VerifiedFrame().Checksum()), ticks / seconds);
-  std::printf("the match rules, bots and the client are not built yet: this is the simulation platform alone\n");
+  std::printf("%s after %d ticks (%.1f s of play)\n", finished ? "match over" : result.Closed ? "window closed" : "stopped",
+              result.Ticks, result.Ticks / 60.0);
   return 0;
 }

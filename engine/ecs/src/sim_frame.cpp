@@ -369,14 +369,6 @@ std::span<const SignalImplementer> SimFrame::Implementers(int signalId) const {
 
 int SimFrame::PlayerCount() const { return simulation->PlayerCount(); }
 
-namespace {
-void CheckSlot(PlayerSlot slot) {
-  if (slot.Index < 0 || slot.Index >= MAX_PLAYER_SLOTS) {
-    throw std::out_of_range("player: slot " + std::to_string(slot.Index) + " is outside 0.." +
-                            std::to_string(MAX_PLAYER_SLOTS - 1));
-  }
-}
-}  // namespace
 
 const SimCommand* SimFrame::GetPlayerCommand(PlayerSlot slot) const {
   // A slot the session does not have sends no command (bots take the slot numbers after the humans',
@@ -386,7 +378,8 @@ const SimCommand* SimFrame::GetPlayerCommand(PlayerSlot slot) const {
 }
 
 std::span<const uint8_t> SimFrame::GetPlayerDataBytes(PlayerSlot slot) const {
-  CheckSlot(slot);
+  // Bots may hold slot numbers past the session's (up to 20): no player data exists for them.
+  if (slot.Index < 0 || slot.Index >= MAX_PLAYER_SLOTS) return {};
   const uint32_t length = Platform().PlayerDataLength[slot.Index];
   const auto* bytes = reinterpret_cast<const uint8_t*>(base + layout->PlayerDataOffset) +
                       MAX_PLAYER_DATA_BYTES * static_cast<size_t>(slot.Index);
@@ -399,7 +392,7 @@ const RuntimePlayerBase* SimFrame::GetPlayerData(PlayerSlot slot) const {
 }
 
 bool SimFrame::IsPlayerConnected(PlayerSlot slot) const {
-  CheckSlot(slot);
+  if (slot.Index < 0 || slot.Index >= MAX_PLAYER_SLOTS) return false;
   return (Platform().PlayerLastConnectionState >> slot.Index) & 1u;
 }
 
