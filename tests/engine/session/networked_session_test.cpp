@@ -176,6 +176,18 @@ TEST_F(NetworkedMatch, AgreeThroughLossDelayDuplicationAndReordering) {
   EXPECT_GE(CompareChecksums(), 3u);
 }
 
+TEST_F(NetworkedMatch, APeerThatDropsOutMidMatchLeavesTheOthersPlaying) {
+  StartMatch(server.Port(), 3);
+  ASSERT_TRUE(VerifyAtLeast(60, 20s));
+  peers.back()->session.reset();
+  peers.back()->client.Disconnect();
+  peers.pop_back();
+  const int32_t before = peers[0]->session->Runner()->VerifiedTick();
+  ASSERT_TRUE(VerifyAtLeast(before + 240, 30s));
+  for (auto& peer : peers) EXPECT_EQ(peer->session->State(), NetworkedSessionState::Running) << peer->session->Error();
+  EXPECT_GE(CompareChecksums(), 2u);
+}
+
 TEST_F(NetworkedMatch, AServerThatDiesIsReportedAsADisconnection) {
   StartMatch(server.Port(), 2);
   Pump(1s);
