@@ -1,0 +1,55 @@
+#!/bin/sh
+# The lattice-match command line: a whole 4-map match, its checksum across runs, seeds, replay and the
+# sync test, the map list, and the exit codes.
+match="$1"
+tmp="${TMPDIR:-/tmp}/lattice-match-cli.$$"
+mkdir -p "$tmp"
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+summary() { tail -n 1 "$1"; }
+checksum() { summary "$1" | sed -n 's/.*"checksum":"\([0-9a-f]*\)".*/\1/p'; }
+
+maps="RaceMeadow,EliminationPit,RaceMeadow,EliminationPit"
+run() { out="$1"; shift; "$match" --maps "$maps" --humans 1 --dev-commands --json "$@" > "$out" 2> "$out.err"; }
+
+run "$tmp/a" --seed 7 || fail "a 4-map match exits $? ($(cat "$tmp/a.err"))"
+summary "$tmp/a" | grep -q '"winner":{"name":"[^"]*","slot":[0-9]*}' || fail "no winner in $(summary "$tmp/a")"
+[ "$(grep -c '"event":"map_changed"' "$tmp/a")" -eq 3 ] || fail "three map changes expected"
+[ "$(grep -c '"event":"round_finished"' "$tmp/a")" -eq 3 ] || fail "three rounds finished expected"
+# 20 results on map 0, 15 on map 1, 10 on map 2, 5 on the last, whose position 1 is the winner.
+for m in 0:20 1:15 2:10 3:5; do
+  n=$(grep -E '"event":"(qualified|eliminated)"' "$tmp/a" | grep -c "\"map\":${m%:*},")
+  [ "$n" -eq "${m#*:}" ] || fail "map ${m%:*}: $n results, expected ${m#*:}"
+done
+grep '"map":3,' "$tmp/a" | grep -q '"event":"eliminated".*"position":1,' || fail "the winner is reported eliminated with position 1"
+[ "$(grep -c '"event":"qualified".*"map":3,' "$tmp/a")" -eq 0 ] || fail "nobody qualifies on the last map"
+
+run "$tmp/b" --seed 7 || fail "second run exits $?"
+[ "$(checksum "$tmp/a")" = "$(checksum "$tmp/b")" ] || fail "the same seed gives another checksum"
+run "$tmp/c" --seed 8 || fail "other seed exits $?"
+[ "$(checksum "$tmp/a")" != "$(checksum "$tmp/c")" ] || fail "another seed gives the same checksum"
+
+run "$tmp/d" --seed 7 --record "$tmp/rec" || fail "recording run exits $?"
+[ "$(checksum "$tmp/d")" = "$(checksum "$tmp/a")" ] || fail "recording changes the match"
+"$match" --replay "$tmp/rec" --json > "$tmp/e" 2> "$tmp/e.err" || fail "replay exits $? ($(cat "$tmp/e.err"))"
+[ "$(checksum "$tmp/e")" = "$(checksum "$tmp/a")" ] || fail "the replay ends on another checksum"
+sed '700s/"input":"870[0-9]"/"input":"8701"/' "$tmp/rec" > "$tmp/rec2"  # dash held on one tick
+"$match" --replay "$tmp/rec2" > /dev/null 2>&1; [ $? -eq 1 ] || fail "a changed recording must end in a mismatch (exit 1)"
+
+run "$tmp/f" --seed 7 --sync-test 8 || fail "sync test exits $? ($(cat "$tmp/f.err"))"
+[ "$(checksum "$tmp/f")" = "$(checksum "$tmp/a")" ] || fail "the sync test changes the checksum"
+
+"$match" --list-maps > "$tmp/maps" || fail "--list-maps exits $?"
+grep -qx 'RaceMeadow Race 1111' "$tmp/maps" || fail "RaceMeadow missing from $(cat "$tmp/maps")"
+grep -qx 'EliminationPit Elimination 1111' "$tmp/maps" || fail "EliminationPit missing"
+grep -qx 'Tutorial Race 0000 tutorial' "$tmp/maps" || fail "the tutorial line"
+
+"$match" --maps Tutorial --humans 1 --max-ticks 5 > /dev/null 2>&1; [ $? -eq 3 ] || fail "--max-ticks running out exits 3"
+for bad in "--maps Nowhere" "--maps RaceMeadow,RaceMeadow" "--maps RaceMeadow --humans 21" "--maps RaceMeadow --human-input fly" \
+           "--maps RaceMeadow --humans 0 --dev-commands" "--maps Tutorial,RaceMeadow" "--replay $tmp/missing" "--frobnicate"; do
+  # shellcheck disable=SC2086
+  "$match" $bad > /dev/null 2> "$tmp/err"; status=$?
+  [ $status -eq 2 ] || fail "'$bad' exits $status, expected 2"
+  [ -s "$tmp/err" ] || fail "'$bad' says nothing"
+done
+echo "lattice-match command line: all cases passed"
