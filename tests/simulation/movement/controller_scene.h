@@ -207,6 +207,10 @@ class ControllerScene {
   }
 
   lattice::SimFrame View() { return lattice::SimFrame(frame.Data(), *sim, scope); }
+  uint64_t Checksum() const { return frame.Checksum(); }
+  // A copy of the frame, and going back to one (the inputs held and commands sent are not part of it).
+  lattice::FrameBuffer SaveFrame() const { return frame; }
+  void RestoreFrame(const lattice::FrameBuffer& saved) { frame.CopyFrom(saved); }
   CustomKCC& Kcc(EntityHandle e) { return View().Get<CustomKCC>(e); }
   FixedVec2& Position(EntityHandle e) { return View().Get<lattice::Transform2D>(e).Position; }
   // The session's system of type S.
