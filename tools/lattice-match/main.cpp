@@ -11,6 +11,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "client/match/match_viewer.h"
 #include "tools/lattice-match/match_runner.h"
 
 namespace {
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
                "slot 0 moves the others on through the map with developer commands, every half second");
   app.add_flag("--json", json, "one JSON line per event of interest, then a summary line");
   app.add_flag("--list-maps", listMaps, "print the maps of the content and stop");
+  bool view = false;
+  std::vector<std::string> screenshotArgs;
+  app.add_flag("--view", view,
+               "watch in a window; slot 0 follows the keyboard (arrows/WASD, Space jumps, Shift dashes, E pushes)");
+  app.add_option("--screenshot", screenshotArgs, "TICK:FILE.png: write that tick's picture (repeatable; no window needed)");
   app.add_option("--content", contentDir, "the content folder")->capture_default_str();
   app.add_option("--settings", settingsFile,
                  "the game settings file (default: <content>/settings/GameSettings.json)");
@@ -136,6 +142,40 @@ int main(int argc, char** argv) {
   if (runner == nullptr) {
     std::cerr << "lattice-match: " << error << "\n";
     return EXIT_BAD_INPUT;
+  }
+
+  std::unique_ptr<client::MatchViewer> viewer;
+  if (view || !screenshotArgs.empty()) {
+    client::MatchViewerOptions viewerOptions;
+    viewerOptions.Title = "lattice-match";
+    viewerOptions.Headless = !view;
+    for (const std::string& shot : screenshotArgs) {
+      if (!client::ParseScreenshot(shot, viewerOptions.Screenshots, &error)) {
+        std::cerr << "lattice-match: " << error << "\n";
+        return EXIT_BAD_INPUT;
+      }
+    }
+    viewer = client::MatchViewer::Open(viewerOptions, &error);
+    if (viewer == nullptr) {
+      std::cerr << "lattice-match: cannot open the viewer: " << error << "\n";
+      return EXIT_BAD_INPUT;
+    }
+    if (view) {
+      runner->BeforeTick = [&viewer](lattice::TickInputRecord& input) {
+        const auto bytes = game::EncodeWireInput(viewer->KeyboardInput());
+        input.Slots[0].Input.assign(bytes.begin(), bytes.end());
+      };
+    }
+    runner->AfterTick = [&viewer, &error](lattice::SimFrame& frame) {
+      if (!viewer->PollEvents()) return false;
+      if (!viewer->WantsFrame(frame.Number())) return true;
+      if (!viewer->Show(frame, &error)) {
+        std::cerr << "lattice-match: " << error << "\n";
+        return false;
+      }
+      viewer->Pace();
+      return true;
+    };
   }
 
   const match::Outcome outcome =

@@ -382,6 +382,7 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
   for (int64_t tick = runner->VerifiedTick(); tick < options.MaxTicks; ++tick) {
     lattice::TickInputRecord input =
         replaying ? replay[static_cast<size_t>(tick)] : ScriptedInput(static_cast<int32_t>(tick));
+    if (BeforeTick) BeforeTick(input);
     const lattice::TickResult result = runner->Step(std::move(input));
     for (const MatchEvent& event : pending) {
       // The winner is whoever took position 1 on the last map played.
@@ -398,6 +399,14 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
       outcome.Ended = runner->SyncFailure().has_value() ? Result::SyncMismatch : Result::Stopped;
       outcome.Error = result.Error;
       break;
+    }
+    if (AfterTick) {
+      lattice::SimFrame frame = runner->View(false);
+      if (!AfterTick(frame)) {
+        outcome.Ended = Result::Stopped;
+        outcome.Error = "stopped by the viewer";
+        break;
+      }
     }
     if (IsDecided()) {
       outcome.Ended = Result::Decided;

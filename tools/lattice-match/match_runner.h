@@ -70,8 +70,14 @@ class MatchRunner {
   ~MatchRunner();
 
   Outcome Run(const std::function<void(const MatchEvent&)>& onEvent);
+  // Called before each tick with its input (a viewer puts the keyboard on slot 0), and after it with
+  // the verified frame; AfterTick returning false stops the match.
+  std::function<void(lattice::TickInputRecord&)> BeforeTick;
+  std::function<bool(lattice::SimFrame&)> AfterTick;
 
   const game::RuntimeConfig& Config() const { return config; }
+  // What the runner changed or assumed while building the match (for standard error).
+  const std::vector<std::string>& Warnings() const { return warnings; }
   int PlayerCount() const { return players; }
 
  private:
@@ -90,6 +96,7 @@ class MatchRunner {
   MatchOptions options;
   std::unique_ptr<lattice::SessionRunner> runner;
   std::vector<MatchEvent> pending;
+  std::vector<std::string> warnings;
 
   struct Recording;
   std::unique_ptr<Recording> recording;          // writing

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "client/match/match_viewer.h"
 #include "client/match/match_window.h"
 #include "engine/session/session_runner.h"
 #include "simulation/game.h"
@@ -99,13 +100,12 @@ int main(int argc, char** argv) {
   if (loaded.Assets->Find(config.BotPrototype.Id) == nullptr) config.BotPrototype = lattice::AssetRef::FromPath("prototypes/Bot");
 
   std::map<int, std::string> shots;
+  std::string problem;
   for (const std::string& shot : screenshots) {
-    const size_t colon = shot.find(':');
-    if (colon == std::string::npos) {
-      std::cerr << "lattice-play: --screenshot takes TICK:FILE.png, got '" << shot << "'\n";
+    if (!client::ParseScreenshot(shot, shots, &problem)) {
+      std::cerr << "lattice-play: " << problem << "\n";
       return 2;
     }
-    shots[std::atoi(shot.substr(0, colon).c_str())] = shot.substr(colon + 1);
   }
 
   game::PlatformerGame game;

@@ -1,0 +1,52 @@
+// A window that shows a running match: draws each frame, reads the keyboard for the local slot, takes
+// screenshots at given ticks and paces the loop at 60 ticks per second (unless headless). The caller
+// owns the session loop; RunMatchWindow is the loop for a local session.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "client/match/match_renderer.h"
+#include "simulation/model/input.h"
+
+namespace client {
+
+struct MatchViewerOptions {
+  std::string Title = "Lattice Party";
+  int Width = 1280;
+  int Height = 720;
+  int LocalSlot = 0;
+  bool Headless = false;                   // no window on screen (SDL's offscreen driver); no pacing
+  std::map<int, std::string> Screenshots;  // tick -> PNG file
+};
+
+class MatchViewer {
+ public:
+  // Opens the window; null and the reason when SDL cannot.
+  static std::unique_ptr<MatchViewer> Open(const MatchViewerOptions& options, std::string* error);
+
+  // Handles the window's events; false once the person closed it or pressed Escape.
+  bool PollEvents();
+  // The keyboard as the local slot's input.
+  game::WireInput KeyboardInput() const;
+  // Draws the frame, takes a due screenshot; false and the reason when a screenshot cannot be written.
+  bool Show(lattice::SimFrame& frame, std::string* error);
+  // Waits for the next tick's time (no wait when headless or behind).
+  void Pace();
+  bool Headless() const { return options.Headless; }
+  // Whether this tick needs drawing: every tick in a window, only the screenshot ticks headless.
+  bool WantsFrame(int32_t tick) const { return !options.Headless || options.Screenshots.count(tick) != 0; }
+
+ private:
+  MatchViewer() = default;
+  MatchViewerOptions options;
+  std::unique_ptr<lattice::app::Canvas> canvas;
+  MatchRenderer renderer;
+  long long nextTickMicros = 0;
+};
+
+// Parses "TICK:FILE.png" into the map; false with the reason when it does not read.
+bool ParseScreenshot(const std::string& text, std::map<int, std::string>& shots, std::string* error);
+
+}  // namespace client
