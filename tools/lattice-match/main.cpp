@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/match/match_viewer.h"
+#include "tools/lattice-match/connected_match.h"
 #include "tools/lattice-match/match_runner.h"
 
 namespace {
@@ -80,6 +81,13 @@ int main(int argc, char** argv) {
                "slot 0 moves the others on through the map with developer commands, every half second");
   app.add_flag("--json", json, "one JSON line per event of interest, then a summary line");
   app.add_flag("--list-maps", listMaps, "print the maps of the content and stop");
+  std::string connect;
+  match::ConnectOptions connectOptions;
+  app.add_option("--connect", connect, "play as one networked client of a relay server at HOST:PORT");
+  app.add_option("--room", connectOptions.Room, "with --connect: the room to join (or to create with --create)");
+  app.add_flag("--create", connectOptions.Create, "with --connect: create the room");
+  app.add_option("--players", connectOptions.Players, "with --connect: people the session waits for in the room")
+      ->check(CLI::Range(1, 20));
   bool view = false;
   std::vector<std::string> screenshotArgs;
   app.add_flag("--view", view,
@@ -137,11 +145,51 @@ int main(int argc, char** argv) {
         std::cerr << line << "\n";
       return EXIT_BAD_INPUT;
     }
+    if (!connect.empty()) options.Humans = connectOptions.Players;
     runner = match::MatchRunner::Create(loaded, std::move(matchTemplate), options, &error);
   }
   if (runner == nullptr) {
     std::cerr << "lattice-match: " << error << "\n";
     return EXIT_BAD_INPUT;
+  }
+
+  if (!connect.empty()) {
+    if (!match::ParseHostPort(connect, connectOptions.Host, connectOptions.Port, &error)) {
+      std::cerr << "lattice-match: " << error << "\n";
+      return EXIT_BAD_INPUT;
+    }
+    connectOptions.MaxTicks = options.MaxTicks;
+    const match::ConnectedOutcome connected = match::RunConnected(
+        loaded, runner->Config(), connectOptions, [json](const match::MatchEvent& event) { PrintEvent(event, json); });
+    const match::Outcome& outcome = connected.Match;
+    if (!outcome.Error.empty()) std::cerr << "lattice-match: " << outcome.Error << "\n";
+    const bool decided = outcome.Ended == match::Result::Decided;
+    nlohmann::json maps = nlohmann::json::array();
+    for (const auto& [map, checksum] : connected.MapChecksums) maps.push_back({{"map", map}, {"checksum", ChecksumText(checksum)}});
+    if (json) {
+      nlohmann::json summary = {{"winner", nullptr},
+                                {"ticks", outcome.Ticks},
+                                {"ticks_per_second", static_cast<int64_t>(outcome.TicksPerSecond + 0.5)},
+                                {"checksum", ChecksumText(outcome.Checksum)},
+                                {"map_checksums", maps}};
+      if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
+      std::cout << summary.dump() << "\n";
+    } else {
+      std::cout << (decided ? "winner: slot " + std::to_string(outcome.WinnerSlot) + " " + outcome.WinnerName
+                            : std::string("no winner"))
+                << "\n" << outcome.Ticks << " ticks, checksum " << ChecksumText(outcome.Checksum) << ", maps "
+                << maps.dump() << "\n";
+    }
+    switch (outcome.Ended) {
+      case match::Result::Decided:
+        return EXIT_DECIDED;
+      case match::Result::SyncMismatch:
+        return EXIT_MISMATCH;
+      case match::Result::MaxTicks:
+        return EXIT_OUT_OF_TICKS;
+      default:
+        return EXIT_BAD_INPUT;
+    }
   }
 
   std::unique_ptr<client::MatchViewer> viewer;
@@ -178,6 +226,7 @@ int main(int argc, char** argv) {
     };
   }
 
+  for (const std::string& warning : runner->Warnings()) std::cerr << "lattice-match: " << warning << "\n";
   const match::Outcome outcome =
       runner->Run([json](const match::MatchEvent& event) { PrintEvent(event, json); });
   if (!outcome.Error.empty()) std::cerr << "lattice-match: " << outcome.Error << "\n";

@@ -144,6 +144,8 @@ std::unique_ptr<MatchRunner> MatchRunner::Create(const content::LoadedContent& c
     const auto* settings = assets.FindByPath<lattice::SimulationConfigAsset>("configs/Simulation");
     config.SimulationConfig =
         settings != nullptr ? lattice::AssetRef::FromPath("configs/Simulation") : lattice::AssetRef{};
+    runner->warnings.push_back(std::string("the game settings' SimulationConfig is not in the content; using ") +
+                               (settings != nullptr ? "configs/Simulation" : "the platform's defaults"));
   }
   runner->configBytes = game::RuntimeConfig::ToByteArray(config);
 
