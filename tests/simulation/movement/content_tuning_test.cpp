@@ -35,7 +35,9 @@ class Reader {
   Reader(const std::string& fileName, const json& record, std::vector<std::string>& found)
       : file(fileName), object(record), problems(found) {}
 
-  void Number(const char* key, Fixed& out) { Read(key, [&](const json& v) { return ToFixed(v, out); }); }
+  void Number(const char* key, Fixed& out) {
+    Read(key, [&](const json& v) { return ToFixed(v, out); });
+  }
   void Integer(const char* key, int32_t& out) {
     Read(key, [&](const json& v) {
       if (!v.is_number_integer()) return false;
@@ -50,7 +52,9 @@ class Reader {
       return true;
     });
   }
-  void Vector(const char* key, FixedVec2& out) { Read(key, [&](const json& v) { return ToVector(v, out); }); }
+  void Vector(const char* key, FixedVec2& out) {
+    Read(key, [&](const json& v) { return ToVector(v, out); });
+  }
   void Flag(const char* key, bool& out) {
     Read(key, [&](const json& v) {
       if (!v.is_boolean()) return false;
@@ -72,8 +76,9 @@ class Reader {
       if (!v.is_array()) return false;
       for (const json& item : v) {
         LevelPosition position;
-        if (!item.is_object() || !item.contains("Name") || !item["Name"].is_string() || !item.contains("Position") ||
-            !ToVector(item["Position"], position.Position) || item.size() != 2) {
+        if (!item.is_object() || !item.contains("Name") || !item["Name"].is_string() ||
+            !item.contains("Position") || !ToVector(item["Position"], position.Position) ||
+            item.size() != 2) {
           return false;
         }
         position.Name = item["Name"].get<std::string>();
@@ -121,19 +126,22 @@ class Reader {
 MovementContent LoadMovementContent() {
   MovementContent content;
   const char* root = std::getenv("LATTICE_SOURCE_DIR");
-  const std::filesystem::path folder = std::filesystem::path(root != nullptr ? root : ".") / "content/configs/movement";
+  const std::filesystem::path folder =
+      std::filesystem::path(root != nullptr ? root : ".") / "content/configs/movement";
   if (!std::filesystem::is_directory(folder)) {
     content.Problems.push_back("no folder " + folder.string());
     return content;
   }
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& path : files) {
     const std::string file = path.filename().string();
     std::ifstream stream(path);
     const json object = json::parse(stream, nullptr, false);
-    if (object.is_discarded() || !object.is_object() || !object.contains("kind") || !object["kind"].is_string()) {
+    if (object.is_discarded() || !object.is_object() || !object.contains("kind") ||
+        !object["kind"].is_string()) {
       content.Problems.push_back(file + ": not an object with a kind");
       continue;
     }
@@ -194,10 +202,10 @@ MovementContent LoadMovementContent() {
 TEST(MovementContent, EveryFileReadsAsItsRecordAndEveryRecordIsThere) {
   const MovementContent content = LoadMovementContent();
   EXPECT_TRUE(content.Problems.empty()) << ::testing::PrintToString(content.Problems);
-  const std::set<std::string> expected = {"CustomKCCConfig", "Simple2DKCC", "Advanced2DKCC", "BetterJumpConfig",
-                                          "ApexTimeConfig", "JumpInputBufferConfig", "CoyoteTimeConfig",
-                                          "DoubleJumpConfig", "WallJumpConfig", "DashConfig", "PushConfig",
-                                          "TeleportPositionsConfig"};
+  const std::set<std::string> expected = {"CustomKCCConfig",  "Simple2DKCC",      "Advanced2DKCC",
+                                          "BetterJumpConfig", "ApexTimeConfig",   "JumpInputBufferConfig",
+                                          "CoyoteTimeConfig", "DoubleJumpConfig", "WallJumpConfig",
+                                          "DashConfig",       "PushConfig",       "TeleportPositionsConfig"};
   EXPECT_EQ(content.Kinds, expected);
   std::set<std::string> names;
   for (const LevelPosition& position : content.Teleports.Positions) {
@@ -291,7 +299,8 @@ TEST(MovementContent, ADashFromTheEdgeCrossesAFourUnitGapThatRunningDoesNot) {
     if (dash) {
       EXPECT_GT(position.X, F("4.5"));
       EXPECT_TRUE(scene.Kcc(tuned.character).IsGrounded);
-      EXPECT_LE(FPMath::Abs(position.Y - tuned.standingY), F("0.05")) << "landed on the far side, not in the gap";
+      EXPECT_LE(FPMath::Abs(position.Y - tuned.standingY), F("0.05"))
+          << "landed on the far side, not in the gap";
     } else {
       EXPECT_LT(position.Y, F("-1")) << "fell into the gap";
     }

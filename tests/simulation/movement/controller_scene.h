@@ -22,8 +22,12 @@ using lattice::EntityHandle;
 using lattice::Fixed;
 using lattice::FixedVec2;
 
-inline Fixed F(const char* text) { return lattice::ParseFixed(text).Value; }
-inline FixedVec2 V(const char* x, const char* y) { return {F(x), F(y)}; }
+inline Fixed F(const char* text) {
+  return lattice::ParseFixed(text).Value;
+}
+inline FixedVec2 V(const char* x, const char* y) {
+  return {F(x), F(y)};
+}
 
 // Hears the controller's signals; appended after the 32 systems.
 class SignalSpy : public lattice::SystemSignalsOnly,
@@ -31,10 +35,13 @@ class SignalSpy : public lattice::SystemSignalsOnly,
                   public ISignalOnKCCTunnelingCorrection {
  public:
   std::string_view Name() const override { return "SignalSpy"; }
-  void KCCCallbacks(lattice::SimFrame&, EntityHandle character, const lattice::Hit2D& hit, bool isLinecast) override {
+  void KCCCallbacks(lattice::SimFrame&, EntityHandle character, const lattice::Hit2D& hit,
+                    bool isLinecast) override {
     contacts.push_back({character, hit, isLinecast});
   }
-  void OnKCCTunnelingCorrection(lattice::SimFrame&, EntityHandle character) override { corrections.push_back(character); }
+  void OnKCCTunnelingCorrection(lattice::SimFrame&, EntityHandle character) override {
+    corrections.push_back(character);
+  }
 
   struct Contact {
     EntityHandle Character;
@@ -105,7 +112,8 @@ class ControllerScene {
     auto assets = std::make_shared<lattice::AssetDatabase>();
     auto statics = std::make_unique<lattice::StaticColliderSet>();
     const lattice::StaticBuildResult built = statics->Build(Statics);
-    if (!built.Ok()) throw std::runtime_error("invalid static collider " + std::to_string(built.InvalidIndex));
+    if (!built.Ok())
+      throw std::runtime_error("invalid static collider " + std::to_string(built.InvalidIndex));
     assets->Add("maps/scene/statics", std::move(statics));
     assets->Add(CONFIG, std::make_unique<CustomKCCConfig>(Config));
     assets->Add(BEHAVIOUR, std::make_unique<Simple2DKCC>());
@@ -118,7 +126,8 @@ class ControllerScene {
     AddTuning<WallJump>(*assets, Tunings.WallJump);
     AddTuning<Dash>(*assets, Tunings.Dash);
     AddTuning<Push>(*assets, Tunings.Push);
-    for (auto& [path, asset] : extraAssets) assets->Add(path, std::move(asset));
+    for (auto& [path, asset] : extraAssets)
+      assets->Add(path, std::move(asset));
     extraAssets.clear();
     auto map = std::make_unique<lattice::MapAsset>();
     map->StaticColliders = lattice::AssetRef::FromPath("maps/scene/statics");
@@ -129,8 +138,8 @@ class ControllerScene {
     config.Map = lattice::AssetRef::FromPath(MAP);
     config.SimulationConfig = lattice::AssetRef::FromPath("settings/simulation");
     std::string problem;
-    sim = lattice::Simulation::Create(game, assets, RuntimeConfig::ToByteArray(config), lattice::SimulationSettings{20},
-                                      &problem);
+    sim = lattice::Simulation::Create(game, assets, RuntimeConfig::ToByteArray(config),
+                                      lattice::SimulationSettings{20}, &problem);
     if (!sim) throw std::runtime_error(problem);
     frame = sim->NewFrame();
     if (!sim->CreateFirstFrame(frame, events).Ok) throw std::runtime_error("first frame");
@@ -168,8 +177,8 @@ class ControllerScene {
   }
 
   // An entity with a box collider (kinematic) and the given components, created as a map entity would be.
-  EntityHandle AddSolid(FixedVec2 centre, FixedVec2 halfExtents, std::vector<lattice::ComponentData> components,
-                        bool trigger = false) {
+  EntityHandle AddSolid(FixedVec2 centre, FixedVec2 halfExtents,
+                        std::vector<lattice::ComponentData> components, bool trigger = false) {
     lattice::Collider2D collider;
     collider.Shape = lattice::Shape2D::Box(halfExtents);
     collider.IsTrigger = trigger;
@@ -197,7 +206,8 @@ class ControllerScene {
         input.Slots[slot].Command = commands[static_cast<size_t>(slot)].get();
       }
       const lattice::TickResult result = sim->Tick(frame, input, true, events);
-      for (auto& command : commands) command.reset();
+      for (auto& command : commands)
+        command.reset();
       if (!result.Ok) {
         error = result.Error;
         return false;
@@ -236,7 +246,8 @@ class ControllerScene {
   // The kinds of the last tick's events, in the order raised.
   std::vector<lattice::EventId> EventOrder() const {
     std::vector<lattice::EventId> ids;
-    for (const auto& raised : events.Events()) ids.push_back(raised.Id);
+    for (const auto& raised : events.Events())
+      ids.push_back(raised.Id);
     return ids;
   }
 
@@ -259,7 +270,6 @@ class ControllerScene {
     assets.Add(TuningPath<Component>(), std::make_unique<Record>(tuning));
   }
 
-
   SpyGame game;
   std::unique_ptr<lattice::Simulation> sim;
   lattice::FrameBuffer frame;
@@ -269,7 +279,6 @@ class ControllerScene {
   std::array<std::unique_ptr<lattice::SimCommand>, 20> commands;
   std::vector<std::pair<std::string, std::unique_ptr<lattice::Asset>>> extraAssets;
 };
-
 
 inline constexpr WireInput RIGHT{135, false, false, false};
 inline constexpr WireInput LEFT{46, false, false, false};

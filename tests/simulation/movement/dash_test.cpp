@@ -59,7 +59,8 @@ TEST(Dash, SetsTheDashSpeedOnTheFiveTicksAfterThePressCutsItOnTheLastAndReloadsA
   EXPECT_EQ(d.State().DashRemaining, 0);
   EXPECT_EQ(d.State().DashDuration, 5);
   EXPECT_EQ(d.State().DashDir, V("1", "0"));
-  EXPECT_LT(d.scene.Kcc(d.character).Velocity.X, d.scene.Config.MaxSpeed) << "the press tick only arms the dash";
+  EXPECT_LT(d.scene.Kcc(d.character).Velocity.X, d.scene.Config.MaxSpeed)
+      << "the press tick only arms the dash";
   for (int t = 1; t <= 4; ++t) {
     SCOPED_TRACE(t);
     ASSERT_TRUE(d.scene.Tick());
@@ -109,8 +110,8 @@ TEST(Dash, ADiagonalDashIsAsFastAsAStraightOne) {
 TEST(Dash, ATunnellingCorrectionCutsTheDashAndGivesTheSpeedLimitBack) {
   DashScene d;
   d.scene.Config.CCDVelocityThreshold = Fixed::FromInt(10);  // below the dash speed of 16
-  d.scene.AddBox(V("1.5", "2"), V("1", "2"));                 // a wall whose face is at x = 0.5
-  d.Start({Fixed{}, STANDING_Y});                             // 0.15 short of it
+  d.scene.AddBox(V("1.5", "2"), V("1", "2"));                // a wall whose face is at x = 0.5
+  d.Start({Fixed{}, STANDING_Y});                            // 0.15 short of it
   ASSERT_TRUE(d.scene.Tick(11));
   d.Press(RIGHT);
   d.scene.Hold(0, IDLE);

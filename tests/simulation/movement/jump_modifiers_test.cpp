@@ -253,7 +253,8 @@ TEST(SpeedLimit, BetterJumpAndApexTimeHoldTheCatchUpToOneStepPerTick) {
   scene.Give<ApexTime>(apex);
   ASSERT_TRUE(scene.Tick(10));
   EXPECT_EQ(scene.Kcc(plain).MaxSpeed, scene.Config.MaxSpeed + DT * 10);
-  EXPECT_EQ(scene.Kcc(better).MaxSpeed, scene.Config.MaxSpeed + DT) << "reset on the ground before the catch-up";
+  EXPECT_EQ(scene.Kcc(better).MaxSpeed, scene.Config.MaxSpeed + DT)
+      << "reset on the ground before the catch-up";
   EXPECT_EQ(scene.Kcc(apex).MaxSpeed, scene.Config.MaxSpeed + DT) << "reset away from the apex";
 }
 

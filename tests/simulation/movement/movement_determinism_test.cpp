@@ -41,7 +41,8 @@ std::unique_ptr<lattice::SimCommand> ScriptedCommand(int32_t tick, uint32_t seed
     return command;
   };
   switch (h % 4) {
-    case 0: return toggle(h >> 2);
+    case 0:
+      return toggle(h >> 2);
     case 1: {
       auto compound = std::make_unique<lattice::CompoundCommand>();
       compound->Commands.push_back(toggle(h >> 4));
@@ -88,11 +89,11 @@ struct BusyScene {
     teleports.Positions = {{"Start", V("-8", "1")}, {"Ramp", V("34", "4")}, {"Shelf", V("6", "3")}};
     scene.AddAsset("configs/teleports", teleports);
 
-    scene.AddBox(V("-10", "-1"), V("20", "1"));                         // floor to x = 10
-    scene.AddBox(V("30", "-1"), V("17", "1"));                          // a 3-unit gap, then floor
-    scene.AddBox(V("20", "3"), V("0.5", "3"));                          // a wall to slide and jump on
-    scene.AddPolygon({V("30", "-1"), V("40", "-1"), V("40", "5")});     // a ramp
-    scene.AddBox(V("-2", "3.2"), V("3", "0.2"));                        // a low ceiling
+    scene.AddBox(V("-10", "-1"), V("20", "1"));                      // floor to x = 10
+    scene.AddBox(V("30", "-1"), V("17", "1"));                       // a 3-unit gap, then floor
+    scene.AddBox(V("20", "3"), V("0.5", "3"));                       // a wall to slide and jump on
+    scene.AddPolygon({V("30", "-1"), V("40", "-1"), V("40", "5")});  // a ramp
+    scene.AddBox(V("-2", "3.2"), V("3", "0.2"));                     // a low ceiling
     scene.Build();
     scene.AddSolid(V("5", "2"), V("2", "0.1"), {lattice::ComponentData::Of(TwoWayPlatform{})});
     lattice::PhysicsBody2D body;
@@ -100,8 +101,8 @@ struct BusyScene {
     scene.AddSolid(V("16", "0.5"), V("0.5", "0.5"), {lattice::ComponentData::Of(body)});
     for (int slot = 0; slot < CHARACTERS; ++slot) {
       const FixedVec2 start{Fixed::FromInt(slot) - Fixed::FromInt(12), F("0.44")};
-      const EntityHandle e =
-          scene.AddCharacter(slot, start, slot % 2 == 0 ? ControllerScene::BEHAVIOUR : ControllerScene::ADVANCED);
+      const EntityHandle e = scene.AddCharacter(
+          slot, start, slot % 2 == 0 ? ControllerScene::BEHAVIOUR : ControllerScene::ADVANCED);
       scene.Give<BetterJump>(e);
       scene.Give<ApexTime>(e);
       scene.Give<JumpInputBuffer>(e);
@@ -118,15 +119,19 @@ struct BusyScene {
   // Runs ticks [from, to) of the script; false when a tick stops.
   bool Run(int32_t from, int32_t to, std::vector<uint64_t>* checksums = nullptr) {
     for (int32_t tick = from; tick < to; ++tick) {
-      for (int slot = 0; slot < CHARACTERS; ++slot) scene.Hold(slot, ScriptedInput(tick, slot, seed));
-      if (tick % 23 == 7) scene.Send(static_cast<int>(Mix(static_cast<uint32_t>(tick)) % CHARACTERS), ScriptedCommand(tick, seed));
+      for (int slot = 0; slot < CHARACTERS; ++slot)
+        scene.Hold(slot, ScriptedInput(tick, slot, seed));
+      if (tick % 23 == 7)
+        scene.Send(static_cast<int>(Mix(static_cast<uint32_t>(tick)) % CHARACTERS),
+                   ScriptedCommand(tick, seed));
       if (!scene.Tick()) return false;
       Jumps += scene.Events<EventOnJump>().size();
       Dashes += scene.Events<EventOnDash>().size();
       Toggles += scene.Events<EventOnSystemToggle>().size();
       for (EntityHandle e : characters) {
         Grabs += scene.Kcc(e).State == KCCState::GRABONEDGE ? 1U : 0U;
-        AdvancedTicks += scene.Kcc(e).Behavior == lattice::AssetRef::FromPath(ControllerScene::ADVANCED) ? 1U : 0U;
+        AdvancedTicks +=
+            scene.Kcc(e).Behavior == lattice::AssetRef::FromPath(ControllerScene::ADVANCED) ? 1U : 0U;
       }
       if (checksums != nullptr) checksums->push_back(scene.Checksum());
     }

@@ -69,19 +69,22 @@ TEST(Push, OnlyTheCharacterThatTouchesTheBodyPushes) {
   scene.AddFloor();
   scene.Build();
   ASSERT_TRUE(scene.Tick());
-  const EntityHandle body = scene.AddSolid(V("1.5", "0.5"), V("0.5", "0.5"), {lattice::ComponentData::Of(HeldBody())});
+  const EntityHandle body =
+      scene.AddSolid(V("1.5", "0.5"), V("0.5", "0.5"), {lattice::ComponentData::Of(HeldBody())});
   const EntityHandle toucher = scene.AddCharacter(0, V("0.67", "0.44"));  // touching it, not pushing
   scene.Give<Push>(toucher);
   const EntityHandle pusher = scene.AddCharacter(1, V("-20", "0.44"));  // far away, pushing
   scene.Give<Push>(pusher);
   const EntityHandle control = scene.AddCharacter(2, V("-30", "0.44"));
-  for (EntityHandle e : {toucher, pusher, control}) scene.Kcc(e).Velocity.X = F("3");
+  for (EntityHandle e : {toucher, pusher, control})
+    scene.Kcc(e).Velocity.X = F("3");
   scene.Hold(0, RIGHT);
   scene.Hold(1, WithPush(RIGHT));
   scene.Hold(2, RIGHT);
   ASSERT_TRUE(scene.Tick());
   EXPECT_EQ(scene.View().Get<lattice::PhysicsBody2D>(body).Impulse, FixedVec2{});
-  EXPECT_EQ(scene.Kcc(pusher).Velocity, scene.Kcc(control).Velocity) << "the far pusher keeps its own velocity";
+  EXPECT_EQ(scene.Kcc(pusher).Velocity, scene.Kcc(control).Velocity)
+      << "the far pusher keeps its own velocity";
 }
 
 TEST(Push, TheNextPhysicsStepTurnsTheImpulseIntoVelocity) {
@@ -92,8 +95,10 @@ TEST(Push, TheNextPhysicsStepTurnsTheImpulseIntoVelocity) {
   ASSERT_TRUE(scene.Tick());
   lattice::PhysicsBody2D crate;
   crate.Mass = Fixed::FromInt(2);
-  crate.Flags = lattice::BodyFlags::IGNORE_GRAVITY;  // hovering just above the floor: nothing but the push moves it
-  const EntityHandle body = scene.AddSolid(V("1.5", "0.51"), V("0.5", "0.5"), {lattice::ComponentData::Of(crate)});
+  crate.Flags =
+      lattice::BodyFlags::IGNORE_GRAVITY;  // hovering just above the floor: nothing but the push moves it
+  const EntityHandle body =
+      scene.AddSolid(V("1.5", "0.51"), V("0.5", "0.5"), {lattice::ComponentData::Of(crate)});
   const EntityHandle e = scene.AddCharacter(0, V("0.67", "0.44"));
   scene.Give<Push>(e);
   scene.Kcc(e).Velocity.X = F("3");

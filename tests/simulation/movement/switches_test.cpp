@@ -155,7 +155,8 @@ TEST(Teleport, MovesEveryCharacterBotsIncludedToTheListedPosition) {
   scene.AddFloor();
   scene.Build();
   std::vector<EntityHandle> characters;  // two players and a bot, which has a slot of its own
-  for (int slot : {0, 1, 15}) characters.push_back(scene.AddCharacter(slot, {Fixed::FromInt(slot * 3), STANDING_Y}));
+  for (int slot : {0, 1, 15})
+    characters.push_back(scene.AddCharacter(slot, {Fixed::FromInt(slot * 3), STANDING_Y}));
 
   struct Case {
     int32_t index;
@@ -166,7 +167,8 @@ TEST(Teleport, MovesEveryCharacterBotsIncludedToTheListedPosition) {
                         Case{0, "configs/no-such-list", false}, Case{1, "configs/teleports", true}}) {
     SCOPED_TRACE(c.index);
     std::vector<FixedVec2> before;
-    for (EntityHandle e : characters) before.push_back(scene.Position(e));
+    for (EntityHandle e : characters)
+      before.push_back(scene.Position(e));
     scene.Send(1, TeleportTo(c.index, c.positions));
     scene.View().Globals<Globals>().InputEnabled = false;  // nothing else moves them
     ASSERT_TRUE(scene.Tick()) << scene.error;
@@ -197,8 +199,9 @@ TEST(ChangeKCC, SwapsTheBehaviourByPathResetsTheNormalAndKeepsTheState) {
   EXPECT_EQ(scene.Kcc(e).Behavior, lattice::AssetRef::FromPath(ControllerScene::BEHAVIOUR));
   EXPECT_EQ(scene.Kcc(e).State, KCCState::JUMPING) << "the simple controller never changes State";
 
-  for (const auto& path : {std::optional<std::string>{"kcc/none"}, std::optional<std::string>{ControllerScene::CONFIG},
-                           std::optional<std::string>{}}) {
+  for (const auto& path :
+       {std::optional<std::string>{"kcc/none"}, std::optional<std::string>{ControllerScene::CONFIG},
+        std::optional<std::string>{}}) {
     ASSERT_TRUE(change(path));
     EXPECT_EQ(scene.Kcc(e).Behavior, lattice::AssetRef::FromPath(ControllerScene::BEHAVIOUR))
         << "not a behaviour: unchanged";
