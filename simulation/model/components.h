@@ -116,6 +116,12 @@ struct Bot {
 struct BotWait {
   static constexpr lattice::ComponentTypeIndex TYPE_INDEX = Kind::BotWait;
   lattice::FrameList<AssetRef> configs;  // BotWaitConfig references, in the frame heap
+  // The wait zones as authored (null for none): when the component is added, the list above is built
+  // from them, since a prototype carries plain bytes and cannot hold a frame-heap list.
+  AssetRef Zone1;
+  AssetRef Zone2;
+  AssetRef Zone3;
+  AssetRef Zone4;
 };
 
 struct CoyoteTime {

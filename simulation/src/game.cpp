@@ -53,7 +53,7 @@ void PlatformerGame::RegisterComponents(lattice::ComponentRegistry& r) const {
   Require(r.Register<lattice::BTAgent>("BTAgent", CHARACTER_CAPACITY));
   Require(r.Register<BetterJump>("BetterJump", CHARACTER_CAPACITY));
   Require(r.Register<Bot>("Bot", CHARACTER_CAPACITY));
-  Require(r.Register<BotWait>("BotWait", RARE_MAP_CAPACITY, &ReleaseBotWaitList));
+  Require(r.Register<BotWait>("BotWait", RARE_MAP_CAPACITY, &ReleaseBotWaitList, true));
   Require(r.Register<lattice::CompoundBTAgent>("CompoundBTAgent", CHARACTER_CAPACITY));
   Require(r.Register<CoyoteTime>("CoyoteTime", CHARACTER_CAPACITY));
   Require(r.Register<CustomKCC>("CustomKCC", CHARACTER_CAPACITY));
@@ -121,6 +121,7 @@ void PlatformerGame::CreateSystems(lattice::SystemSchedule& s) const {
   s.RegisterSignal<ISignalKCCCallbacks>();
   s.RegisterSignal<ISignalOnKCCTunnelingCorrection>();
   s.RegisterComponentAddedSignal<MovingPlatform>();
+  s.RegisterComponentAddedSignal<BotWait>();
 }
 
 void PlatformerGame::CreateCommands(lattice::CommandRegistry& registry) const {

@@ -128,7 +128,7 @@ TEST(Determinism, AScriptedSessionEndsOnTheGoldenChecksumInEveryBuild) {
   const uint64_t checksum = ScriptedRun(77);
   EXPECT_EQ(checksum, ScriptedRun(77));
   EXPECT_NE(checksum, ScriptedRun(78));
-  EXPECT_EQ(checksum, 0xb99e713265823915ULL) << std::hex << checksum;
+  EXPECT_EQ(checksum, 0x4853020ebfd3ee8cULL) << std::hex << checksum;
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TickResult Simulation::CreateFirstFrame(FrameBuffer& frame, EventBuffer& events)
   globals.Rng = RngSession::FromSeed(runtimeConfig->Seed);
   globals.DeltaTime = deltaTime;
   for (size_t i = 0; i < schedule.Count(); ++i) globals.Systems[i / 32] |= 1u << (i % 32);
+  globals.Physics = PhysicsSettings{};  // a session without simulation settings gets the defaults, not zeros
   if (const auto* config = assets->Find<SimulationConfigAsset>(runtimeConfig->SimulationConfig)) {
     globals.Physics = config->Physics;
   }

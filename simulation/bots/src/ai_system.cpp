@@ -55,6 +55,20 @@ void AISystem::ResetForMap(lattice::EntityHandle entity, lattice::SimFrame& fram
   }
 }
 
+void AISystem::OnAdded(lattice::SimFrame& frame, lattice::EntityHandle /*entity*/, BotWait* wait) {
+  if (!wait->configs.IsNull()) return;  // a copy of a wait entity that has its list already
+  const AssetRef zones[] = {wait->Zone1, wait->Zone2, wait->Zone3, wait->Zone4};
+  uint16_t count = 0;
+  for (const AssetRef zone : zones) count = static_cast<uint16_t>(count + (zone.IsNull() ? 0 : 1));
+  if (count == 0) return;
+  lattice::FrameHeap heap = frame.Heap();
+  wait->configs = heap.AllocateList<AssetRef>(count);
+  if (wait->configs.IsNull()) lattice::SimFrame::Fail("the frame heap has no room for a bot wait zone list");
+  for (const AssetRef zone : zones) {
+    if (!zone.IsNull()) heap.Append(wait->configs, zone);
+  }
+}
+
 void AISystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, Bot* bot,
                             CustomKCC* customKCC, lattice::Transform2D* transform2D, Agent* agent) {
   if (agent->IsEliminated() || !bot->IsActive) return;

@@ -150,6 +150,25 @@ TEST_F(Bots, ADeadBotLeavesItsWaitAndWaitZonesHoldBotsInsideThem) {
   EXPECT_TRUE(context.Bot->BotWaitEntity.IsNull());
 }
 
+TEST_F(Bots, AnAuthoredWaitEntityGetsItsZoneListInTheFrameHeapAndGivesItBack) {
+  BotWaitConfig zone;
+  const auto first = scene.AddAsset("waits/first", zone);
+  const auto second = scene.AddAsset("waits/second", zone);
+  scene.Build();
+  lattice::SimFrame frame = scene.View();
+  const size_t before = frame.Heap().UnitsInUse();
+  BotWait authored;
+  authored.Zone1 = first;
+  authored.Zone3 = second;
+  const EntityHandle obstacle = frame.Create({ComponentData::Of(lattice::Transform2D{}), ComponentData::Of(authored)});
+  const auto zones = frame.Heap().Elements(frame.Get<BotWait>(obstacle).configs);
+  ASSERT_EQ(zones.size(), 2u);
+  EXPECT_EQ(zones[0], first);
+  EXPECT_EQ(zones[1], second);
+  frame.Destroy(obstacle);
+  EXPECT_EQ(frame.Heap().UnitsInUse(), before) << "the list is released with the component";
+}
+
 TEST(BotBehaviourTypes, EveryActionAndDecisionOfTheRootsIsListedByName) {
   std::set<std::string_view> names;
   for (const auto& type : BotBehaviourTypes()) names.insert(type.Name);

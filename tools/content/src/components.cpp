@@ -81,6 +81,11 @@ const std::map<std::string, ComponentReader, std::less<>>& Readers() {
        Reads(RecordFields<MovingPlatform>().Ref("Config", &MovingPlatform::Config, {"PlatformConfig"}))},
       {"SpinPlatform",
        Reads(RecordFields<SpinPlatform>().Ref("Config", &SpinPlatform::Config, {"SpinPlatformConfig"}))},
+      {"BotWait", Reads(RecordFields<BotWait>()
+                            .Ref("Zone1", &BotWait::Zone1, {"BotWaitConfig"})
+                            .Ref("Zone2", &BotWait::Zone2, {"BotWaitConfig"})
+                            .Ref("Zone3", &BotWait::Zone3, {"BotWaitConfig"})
+                            .Ref("Zone4", &BotWait::Zone4, {"BotWaitConfig"}))},
       {"DestructiblePlatform", Reads(RecordFields<DestructiblePlatform>().Ref(
                                    "Config", &DestructiblePlatform::Config, {"DestructiblePlatformConfig"}))},
   };
@@ -90,7 +95,6 @@ const std::map<std::string, ComponentReader, std::less<>>& Readers() {
 // Kinds that are registered but never authored, and why.
 const std::map<std::string, std::string, std::less<>>& RuntimeOnly() {
   static const std::map<std::string, std::string, std::less<>> kinds = {
-      {"BotWait", "its list of wait zones lives in the frame heap and cannot be authored yet"},
       {"HFSMAgent", "it is added when a character becomes a bot"},
       {"AIBlackboardComponent", "it is not used by the game"},
       {"BTAgent", "it is not used by the game"},
