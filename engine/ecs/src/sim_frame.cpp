@@ -38,7 +38,9 @@ void FrameBuffer::CopyFrom(std::span<const std::byte> bytes) {
 
 uint64_t FrameBuffer::Checksum() const { return FrameChecksum(Bytes()); }
 
-int32_t FrameBuffer::Number() const { return reinterpret_cast<const PlatformGlobals*>(data.get())->Number; }
+int32_t FrameBuffer::Number() const {
+  return data ? reinterpret_cast<const PlatformGlobals*>(data.get())->Number : 0;  // 0 before the first frame
+}
 
 uint64_t FrameChecksum(std::span<const std::byte> bytes) {
   constexpr uint64_t PRIME1 = 0x9E3779B185EBCA87ULL;

@@ -188,6 +188,41 @@ TEST_F(NetworkedMatch, APeerThatDropsOutMidMatchLeavesTheOthersPlaying) {
   EXPECT_GE(CompareChecksums(), 2u);
 }
 
+TEST_F(NetworkedMatch, ALateJoinerStartsFromASnapshotCatchesUpAndAgrees) {
+  StartMatch(server.Port(), 2);
+  ASSERT_TRUE(VerifyAtLeast(120, 20s));
+  auto late = std::make_unique<Peer>();
+  late->session = std::make_unique<NetworkedSession>(late->client, Factory(), Poll(5));
+  relay::ClientSettings settings;
+  settings.Port = server.Port();
+  settings.AppVersion = "test";
+  settings.UserId = "late";
+  ASSERT_TRUE(late->client.Connect(settings));
+  peers.push_back(std::move(late));
+  Peer& joiner = *peers.back();
+  ASSERT_TRUE(PumpUntil([&] { return joiner.client.State() == relay::ClientState::ConnectedToMaster; }, 8s));
+  ASSERT_TRUE(joiner.client.JoinRoom("match"));
+  ASSERT_TRUE(PumpUntil([&] { return joiner.client.InRoom(); }, 8s));
+  ASSERT_TRUE(joiner.session->Start(TestConfigBytes(42), 6));
+  const int32_t reached = peers[0]->session->Runner()->VerifiedTick();
+  ASSERT_TRUE(PumpUntil([&] {
+    return joiner.session->State() == NetworkedSessionState::Running && joiner.session->Runner() &&
+           joiner.session->Runner()->VerifiedTick() > reached + 180;
+  }, 30s)) << joiner.session->Error();
+  EXPECT_GT(joiner.session->Runner()->VerifiedTick(), reached) << "started from a snapshot, not from tick 0";
+  ASSERT_TRUE(VerifyAtLeast(joiner.session->Runner()->VerifiedTick() + 120, 20s));
+  // The joiner's checksums after its start agree with the others'.
+  size_t compared = 0;
+  for (const auto& [tick, checksum] : joiner.session->SentChecksums()) {
+    const auto& reference = peers[0]->session->SentChecksums();
+    if (const auto found = reference.find(tick); found != reference.end()) {
+      EXPECT_EQ(found->second, checksum) << "tick " << tick;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 2u);
+}
+
 TEST_F(NetworkedMatch, AServerThatDiesIsReportedAsADisconnection) {
   StartMatch(server.Port(), 2);
   Pump(1s);

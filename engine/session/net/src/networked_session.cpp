@@ -118,7 +118,7 @@ int32_t NetworkedSession::TargetTick() const {
 
 void NetworkedSession::Update() {
   if (state != NetworkedSessionState::Running || !runner) return;
-  if (!runner->IsRunning() && runner->VerifiedTick() == 0 && runner->PredictedTick() == 0) return;
+  if (!runner->IsRunning()) return;  // a late joiner waits for its snapshot
   // Gentle clock: at most one tick more or less than a frame's worth of real time.
   const int32_t target = TargetTick();
   const int32_t limit = runner->VerifiedTick() + settings.MaxPrediction;
