@@ -34,14 +34,17 @@ std::string PlayerName() {
   return user;
 }
 
-// The match's maps: the ones asked for, or the first-run maps of the game settings that the content
-// has, topped up with other maps eligible for the round.
-std::vector<const content::MapSummary*> PickMaps(const content::LoadedContent& loaded, std::vector<std::string> wanted) {
+// The match's maps: exactly the ones asked for, or else the first-run maps of the game settings that
+// the content has, topped up with other maps eligible for the round.
+std::vector<const content::MapSummary*> PickMaps(const content::LoadedContent& loaded, std::vector<std::string> wanted,
+                                                 bool topUp, std::string* unknown) {
   std::vector<const content::MapSummary*> maps;
   for (const std::string& name : wanted) {
-    if (const auto* map = loaded.FindMap(name); map != nullptr && maps.size() < 4) maps.push_back(map);
+    const auto* map = loaded.FindMap(name);
+    if (map == nullptr && unknown->empty()) *unknown = name;
+    if (map != nullptr && maps.size() < 4) maps.push_back(map);
   }
-  for (size_t round = maps.size(); round < 4; ++round) {
+  for (size_t round = maps.size(); topUp && round < 4; ++round) {
     for (const auto& map : loaded.Maps) {
       const bool taken = std::find(maps.begin(), maps.end(), &map) != maps.end();
       if (!taken && !map.IsTutorial && map.RoundEligible[round]) {
@@ -83,8 +86,14 @@ int main(int argc, char** argv) {
   for (const std::string& problem : content::ReadMatchTemplate(root / SETTINGS_FILE, config)) {
     std::cerr << "settings: " << problem << "\n";
   }
-  if (mapNames.empty()) mapNames = {"RaceMeadow", "RaceCanyon", "RaceFactory", "EliminationPit"};
-  const auto maps = PickMaps(loaded, mapNames);
+  const bool chosen = !mapNames.empty();
+  if (!chosen) mapNames = {"RaceMeadow", "RaceCanyon", "RaceFactory", "EliminationPit"};
+  std::string unknown;
+  const auto maps = PickMaps(loaded, mapNames, !chosen, &unknown);
+  if (chosen && !unknown.empty()) {
+    std::cerr << "lattice-play: the content has no map '" << unknown << "' (map-baker lists them)\n";
+    return 2;
+  }
   if (maps.empty()) {
     std::cerr << "lattice-play: the content has no map to play\n";
     return 2;
