@@ -1,6 +1,8 @@
 #include "simulation/bots/bot_behaviour.h"
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "simulation/bots/bot_behaviours.h"
 
@@ -67,6 +69,27 @@ TEST_F(Bots, AHazardInAPitIsNoGroundAndIsJumpedOver) {
   }
   EXPECT_GT(scene.Position(bot).X, Fixed::FromInt(3)) << "ran on past the hazard";
   EXPECT_FALSE(touched) << "never walked on it";
+}
+
+TEST_F(Bots, ACharacterAheadMakesARunningBotJumpAndSoDoesFalling) {
+  scene.AddFloor();
+  scene.Build();
+  std::vector<std::string> labels;
+  scene.EnableDiagnostics(labels);
+  const EntityHandle bot = AddBot(0, {Fixed{}, STANDING_Y});
+  scene.AddCharacter(1, {F("0.75"), STANDING_Y});  // standing right in front of the bot
+  ASSERT_TRUE(scene.Tick(2)) << scene.error;
+  EXPECT_NE(std::find_if(labels.begin(), labels.end(),
+                         [](const std::string& l) { return l.find("RUN => JUMP obstacle") != std::string::npos; }),
+            labels.end());
+  labels.clear();
+  const EntityHandle faller = AddBot(2, V("20", "1.45"));  // a unit above the floor: ground ahead, not on it
+  (void)faller;
+  ASSERT_TRUE(scene.Tick()) << scene.error;
+  EXPECT_NE(std::find_if(labels.begin(), labels.end(),
+                         [](const std::string& l) { return l.find("RUN => JUMP falling") != std::string::npos; }),
+            labels.end());
+  (void)bot;
 }
 
 TEST_F(Bots, RotationWindowsFollowTheSpinDirection) {

@@ -223,6 +223,12 @@ class ControllerScene {
   void RestoreFrame(const lattice::FrameBuffer& saved) { frame.CopyFrom(saved); }
   CustomKCC& Kcc(EntityHandle e) { return View().Get<CustomKCC>(e); }
   FixedVec2& Position(EntityHandle e) { return View().Get<lattice::Transform2D>(e).Position; }
+  // Collects the simulation's diagnostics (bot decision labels) into `lines`.
+  void EnableDiagnostics(std::vector<std::string>& lines) {
+    sim->SetLogSink([&lines](lattice::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    sim->SetDiagnostics(true);
+  }
+
   // The session's system of type S.
   template <typename S>
   lattice::SimSystem& System() {
