@@ -23,21 +23,6 @@ std::string NameOf(lattice::SimFrame& frame, lattice::EntityHandle entity, latti
   return "slot " + std::to_string(slot.Index);
 }
 
-// The last map is over when every character on it has its result (as the local runner decides).
-bool IsDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config) {
-  const game::Globals& globals = game::GlobalsOf(frame);
-  const bool lastMap = globals.MapsFinished >= 3 || globals.MapsFinished + 1 >= config.MapsToPlay;
-  if (!lastMap || globals.IsMapFinished) return false;
-  auto filter = frame.MakeFilter<game::Agent>(false);
-  lattice::EntityHandle entity;
-  game::Agent* agent;
-  int agents = 0;
-  while (filter.Next(entity, agent)) {
-    if (!agent->IsFinished() && !agent->IsEliminated()) return false;
-    ++agents;
-  }
-  return agents > 0;
-}
 
 }  // namespace
 
@@ -187,7 +172,7 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
     if (session.State() != lattice::NetworkedSessionState::Running) break;
     if (!finished) {
       lattice::SimFrame frame = runner->View(false);
-      if (IsDecided(frame, config)) {
+      if (MatchRunner::IsMatchDecided(frame, config)) {
         finished = true;
         mapEnded(runner->VerifiedTick() - 1);
       }

@@ -361,6 +361,10 @@ lattice::TickInputRecord MatchRunner::ScriptedInput(int32_t tick) {
 
 bool MatchRunner::IsDecided() {
   lattice::SimFrame frame = runner->View(false);
+  return IsMatchDecided(frame, config);
+}
+
+bool MatchRunner::IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config) {
   const game::Globals& globals = game::GlobalsOf(frame);
   const bool lastMap = globals.MapsFinished >= 3 || globals.MapsFinished + 1 >= config.MapsToPlay;
   if (!lastMap || globals.IsMapFinished) return false;

@@ -76,6 +76,8 @@ class MatchRunner {
   std::function<bool(lattice::SimFrame&)> AfterTick;
 
   const game::RuntimeConfig& Config() const { return config; }
+  // The last map is over: every character on it has its result.
+  static bool IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config);
   // What the runner changed or assumed while building the match (for standard error).
   const std::vector<std::string>& Warnings() const { return warnings; }
   int PlayerCount() const { return players; }
