@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/fixed/fixed.h"
+#include "engine/fixed/int128.h"
 #include "engine/fixed/vec.h"
 
 namespace lattice::FPMath {
@@ -31,6 +32,8 @@ constexpr Fixed Round(Fixed v) { return Fixed::FromInt(RoundToInt(v)); }
 
 // Square root rounded to the nearest raw unit; negative inputs give 0.
 Fixed Sqrt(Fixed v);
+// The nearest integer to the square root of a 128-bit integer (exact).
+uint64_t RoundedIntegerSqrt(UInt128 n);
 // Trigonometry on radians. Sine and cosine are within 1 raw unit of the exact value.
 Fixed Sin(Fixed radians);
 Fixed Cos(Fixed radians);

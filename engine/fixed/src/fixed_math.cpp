@@ -75,19 +75,19 @@ uint64_t FloorSqrt(UInt128 n) {
   return static_cast<uint64_t>(result);
 }
 
+}  // namespace
+
 // Nearest integer square root: r or r + 1 where r = floor(sqrt(n)).
-uint64_t RoundedSqrt(UInt128 n) {
+uint64_t RoundedIntegerSqrt(UInt128 n) {
   const uint64_t r = FloorSqrt(n);
   const UInt128 square = static_cast<UInt128>(r) * r;
   return (n - square > r) ? r + 1 : r;
 }
 
-}  // namespace
-
 Fixed Sqrt(Fixed v) {
   if (v.Raw <= 0) return Fixed{};
   const UInt128 scaled = static_cast<UInt128>(static_cast<uint64_t>(v.Raw)) << 16;
-  return Fixed::FromRaw(static_cast<int64_t>(RoundedSqrt(scaled)));
+  return Fixed::FromRaw(static_cast<int64_t>(RoundedIntegerSqrt(scaled)));
 }
 
 Fixed Sin(Fixed radians) { return SineOfPhase(PhaseOf(radians)); }
@@ -115,7 +115,7 @@ Fixed Acos(Fixed v) {
 Fixed Magnitude(FixedVec2 v) {
   const Int128 x = v.X.Raw;
   const Int128 y = v.Y.Raw;
-  return Fixed::FromRaw(static_cast<int64_t>(RoundedSqrt(static_cast<UInt128>(x * x + y * y))));
+  return Fixed::FromRaw(static_cast<int64_t>(RoundedIntegerSqrt(static_cast<UInt128>(x * x + y * y))));
 }
 
 FixedVec2 Normalize(FixedVec2 v) {

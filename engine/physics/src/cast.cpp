@@ -10,26 +10,6 @@
 namespace lattice::detail {
 namespace {
 
-uint64_t RoundedSqrt(UInt128 n) {
-  if (n == 0) return 0;
-  const uint64_t high = static_cast<uint64_t>(n >> 64);
-  const int bits = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(n));
-  UInt128 value = n;
-  UInt128 result = 0;
-  UInt128 bit = static_cast<UInt128>(1) << ((bits - 1) & ~1);
-  while (bit != 0) {
-    if (value >= result + bit) {
-      value -= result + bit;
-      result = (result >> 1) + bit;
-    } else {
-      result >>= 1;
-    }
-    bit >>= 2;
-  }
-  const uint64_t floor = static_cast<uint64_t>(result);
-  return (n - static_cast<UInt128>(floor) * floor > floor) ? floor + 1 : floor;
-}
-
 FixedVec2 ScaleTruncated(FixedVec2 translation, const Fraction& time) {
   return {Fixed::FromRaw(time.ScaleTruncated(translation.X.Raw)),
           Fixed::FromRaw(time.ScaleTruncated(translation.Y.Raw))};
@@ -45,7 +25,7 @@ bool RayCircleTime(FixedVec2 start, FixedVec2 translation, FixedVec2 center, Fix
   if (a == 0 || c < 0 || b >= 0) return false;
   const Int128 discriminant = b * b - a * c;
   if (discriminant < 0) return false;
-  const Int128 root = static_cast<Int128>(RoundedSqrt(static_cast<UInt128>(discriminant)));
+  const Int128 root = static_cast<Int128>(FPMath::RoundedIntegerSqrt(static_cast<UInt128>(discriminant)));
   Fraction t{-b - root, a};
   if (t.Num < 0) t.Num = 0;  // the root rounded past a start that touches
   if (t.IsAboveOne()) return false;
