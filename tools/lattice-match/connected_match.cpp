@@ -23,7 +23,6 @@ std::string NameOf(lattice::SimFrame& frame, lattice::EntityHandle entity, latti
   return "slot " + std::to_string(slot.Index);
 }
 
-
 }  // namespace
 
 bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port, std::string* error) {
@@ -44,14 +43,16 @@ bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port, s
 }
 
 ConnectedOutcome RunConnected(const content::LoadedContent& content, const game::RuntimeConfig& config,
-                              const ConnectOptions& options, const std::function<void(const MatchEvent&)>& onEvent) {
+                              const ConnectOptions& options,
+                              const std::function<void(const MatchEvent&)>& onEvent) {
   ConnectedOutcome result;
   Outcome& outcome = result.Match;
   outcome.Ended = Result::Stopped;
   game::PlatformerGame game;
   relay::Client client;
   const auto factory = [&](std::span<const uint8_t> bytes, int players, std::string* error) {
-    return lattice::Simulation::Create(game, content.Assets, bytes, lattice::SimulationSettings{players}, error);
+    return lattice::Simulation::Create(game, content.Assets, bytes, lattice::SimulationSettings{players},
+                                       error);
   };
   int localSlot = 0;
   const auto poll = [&localSlot](int32_t tick) {
@@ -87,7 +88,7 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
   relay::RoomOptions room;
   room.MaxPlayers = 20;
   room.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
-  const bool sent = options.Create ? client.CreateRoom(options.Room, room)
+  const bool sent = options.Create         ? client.CreateRoom(options.Room, room)
                     : options.Room.empty() ? client.JoinRandomOrCreateRoom(room)
                                            : client.JoinRoom(options.Room);
   if (!sent || !pumpUntil([&] { return client.InRoom(); })) {
@@ -107,8 +108,9 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
         return session.State() != lattice::NetworkedSessionState::Starting;
       }) ||
       session.State() != lattice::NetworkedSessionState::Running) {
-    outcome.Error = session.State() == lattice::NetworkedSessionState::StartTimedOut ? "game start timed out"
-                                                                                     : "the session did not start";
+    outcome.Error = session.State() == lattice::NetworkedSessionState::StartTimedOut
+                        ? "game start timed out"
+                        : "the session did not start";
     return result;
   }
   localSlot = session.LocalSlot();
@@ -125,14 +127,18 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
     if (onEvent) onEvent(event);
   };
   auto runner = session.Runner();
-  events.Subscribe<game::EventPlayerQualified>([&](const game::EventPlayerQualified& e, const lattice::EventInfo& info) {
-    lattice::SimFrame frame = runner->View(false);
-    report({"qualified", info.Tick, 0, e.PlayerRef.Index, NameOf(frame, e.PlayerEntity, e.PlayerRef), e.Position, ""});
-  });
-  events.Subscribe<game::EventPlayerEliminated>([&](const game::EventPlayerEliminated& e, const lattice::EventInfo& info) {
-    lattice::SimFrame frame = runner->View(false);
-    report({"eliminated", info.Tick, 0, e.PlayerRef.Index, NameOf(frame, e.PlayerEntity, e.PlayerRef), e.Position, ""});
-  });
+  events.Subscribe<game::EventPlayerQualified>(
+      [&](const game::EventPlayerQualified& e, const lattice::EventInfo& info) {
+        lattice::SimFrame frame = runner->View(false);
+        report({"qualified", info.Tick, 0, e.PlayerRef.Index, NameOf(frame, e.PlayerEntity, e.PlayerRef),
+                e.Position, ""});
+      });
+  events.Subscribe<game::EventPlayerEliminated>(
+      [&](const game::EventPlayerEliminated& e, const lattice::EventInfo& info) {
+        lattice::SimFrame frame = runner->View(false);
+        report({"eliminated", info.Tick, 0, e.PlayerRef.Index, NameOf(frame, e.PlayerEntity, e.PlayerRef),
+                e.Position, ""});
+      });
   auto mapEnded = [&](int32_t tick) {
     result.MapChecksums.emplace_back(mapIndex, runner->VerifiedChecksum(tick + 1).value_or(0));
   };
@@ -192,8 +198,8 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
   }
   if (!session.Desyncs().empty()) {
     outcome.Ended = Result::SyncMismatch;
-    outcome.Error = "the server reported " + std::to_string(session.Desyncs().size()) + " desyncs, first at tick " +
-                    std::to_string(session.Desyncs().front().first);
+    outcome.Error = "the server reported " + std::to_string(session.Desyncs().size()) +
+                    " desyncs, first at tick " + std::to_string(session.Desyncs().front().first);
   }
   return result;
 }

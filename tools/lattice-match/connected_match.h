@@ -15,7 +15,7 @@ namespace match {
 struct ConnectOptions {
   std::string Host = "127.0.0.1";
   uint16_t Port = 0;
-  std::string Room;    // empty: join a random room or create one
+  std::string Room;     // empty: join a random room or create one
   bool Create = false;  // create the room (named Room, or named by the server)
   int Players = 1;      // people the session waits for in the room
   int64_t MaxTicks = DEFAULT_MAX_TICKS;
@@ -31,6 +31,7 @@ struct ConnectedOutcome {
 bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port, std::string* error);
 
 ConnectedOutcome RunConnected(const content::LoadedContent& content, const game::RuntimeConfig& config,
-                              const ConnectOptions& options, const std::function<void(const MatchEvent&)>& onEvent);
+                              const ConnectOptions& options,
+                              const std::function<void(const MatchEvent&)>& onEvent);
 
 }  // namespace match

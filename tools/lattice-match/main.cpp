@@ -7,6 +7,7 @@
 // Exit status: 0 the match was decided, 1 the sync test (or a replay) found a mismatch, 2 bad arguments
 // or bad content (or a session that stopped), 3 --max-ticks ran out.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,12 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
       line["position"] = event.Position;
     }
     if (event.Kind == "map_changed") line["scene"] = event.Scene;
+    if (event.Kind == "died") {
+      line["slot"] = event.Slot;
+      line["name"] = event.Name;
+      line["x"] = std::round(event.X * 100) / 100;
+      line["y"] = std::round(event.Y * 100) / 100;
+    }
     std::cout << line.dump() << "\n";
     return;
   }
@@ -46,6 +53,9 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
               << " slot " << event.Slot << " " << event.Name << "\n";
   } else if (event.Kind == "map_changed") {
     std::cout << "next map " << event.Scene << "\n";
+  } else if (event.Kind == "died") {
+    std::cout << "died slot " << event.Slot << " " << event.Name << " at (" << event.X << ", " << event.Y
+              << ")\n";
   } else {
     std::cout << (event.Kind == "round_finished" ? "round finished" : "match finished") << "\n";
   }
@@ -79,20 +89,25 @@ int main(int argc, char** argv) {
   app.add_option("--replay", replay, "play a recording back (its maps, seed and players)");
   app.add_flag("--dev-commands", options.DevCommands,
                "slot 0 moves the others on through the map with developer commands, every half second");
+  app.add_flag("--deaths", options.Deaths, "also report every death of a character (where and when)");
   app.add_flag("--json", json, "one JSON line per event of interest, then a summary line");
   app.add_flag("--list-maps", listMaps, "print the maps of the content and stop");
   std::string connect;
   match::ConnectOptions connectOptions;
   app.add_option("--connect", connect, "play as one networked client of a relay server at HOST:PORT");
-  app.add_option("--room", connectOptions.Room, "with --connect: the room to join (or to create with --create)");
+  app.add_option("--room", connectOptions.Room,
+                 "with --connect: the room to join (or to create with --create)");
   app.add_flag("--create", connectOptions.Create, "with --connect: create the room");
-  app.add_option("--players", connectOptions.Players, "with --connect: people the session waits for in the room")
+  app.add_option("--players", connectOptions.Players,
+                 "with --connect: people the session waits for in the room")
       ->check(CLI::Range(1, 20));
   bool view = false;
   std::vector<std::string> screenshotArgs;
-  app.add_flag("--view", view,
-               "watch in a window; slot 0 follows the keyboard (arrows/WASD, Space jumps, Shift dashes, E pushes)");
-  app.add_option("--screenshot", screenshotArgs, "TICK:FILE.png: write that tick's picture (repeatable; no window needed)");
+  app.add_flag(
+      "--view", view,
+      "watch in a window; slot 0 follows the keyboard (arrows/WASD, Space jumps, Shift dashes, E pushes)");
+  app.add_option("--screenshot", screenshotArgs,
+                 "TICK:FILE.png: write that tick's picture (repeatable; no window needed)");
   app.add_option("--content", contentDir, "the content folder")->capture_default_str();
   app.add_option("--settings", settingsFile,
                  "the game settings file (default: <content>/settings/GameSettings.json)");
@@ -159,13 +174,15 @@ int main(int argc, char** argv) {
       return EXIT_BAD_INPUT;
     }
     connectOptions.MaxTicks = options.MaxTicks;
-    const match::ConnectedOutcome connected = match::RunConnected(
-        loaded, runner->Config(), connectOptions, [json](const match::MatchEvent& event) { PrintEvent(event, json); });
+    const match::ConnectedOutcome connected =
+        match::RunConnected(loaded, runner->Config(), connectOptions,
+                            [json](const match::MatchEvent& event) { PrintEvent(event, json); });
     const match::Outcome& outcome = connected.Match;
     if (!outcome.Error.empty()) std::cerr << "lattice-match: " << outcome.Error << "\n";
     const bool decided = outcome.Ended == match::Result::Decided;
     nlohmann::json maps = nlohmann::json::array();
-    for (const auto& [map, checksum] : connected.MapChecksums) maps.push_back({{"map", map}, {"checksum", ChecksumText(checksum)}});
+    for (const auto& [map, checksum] : connected.MapChecksums)
+      maps.push_back({{"map", map}, {"checksum", ChecksumText(checksum)}});
     if (json) {
       nlohmann::json summary = {{"winner", nullptr},
                                 {"ticks", outcome.Ticks},
@@ -177,7 +194,8 @@ int main(int argc, char** argv) {
     } else {
       std::cout << (decided ? "winner: slot " + std::to_string(outcome.WinnerSlot) + " " + outcome.WinnerName
                             : std::string("no winner"))
-                << "\n" << outcome.Ticks << " ticks, checksum " << ChecksumText(outcome.Checksum) << ", maps "
+                << "\n"
+                << outcome.Ticks << " ticks, checksum " << ChecksumText(outcome.Checksum) << ", maps "
                 << maps.dump() << "\n";
     }
     switch (outcome.Ended) {
@@ -226,7 +244,8 @@ int main(int argc, char** argv) {
     };
   }
 
-  for (const std::string& warning : runner->Warnings()) std::cerr << "lattice-match: " << warning << "\n";
+  for (const std::string& warning : runner->Warnings())
+    std::cerr << "lattice-match: " << warning << "\n";
   const match::Outcome outcome =
       runner->Run([json](const match::MatchEvent& event) { PrintEvent(event, json); });
   if (!outcome.Error.empty()) std::cerr << "lattice-match: " << outcome.Error << "\n";

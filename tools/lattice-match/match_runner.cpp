@@ -1,5 +1,6 @@
 #include "tools/lattice-match/match_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -144,8 +145,9 @@ std::unique_ptr<MatchRunner> MatchRunner::Create(const content::LoadedContent& c
     const auto* settings = assets.FindByPath<lattice::SimulationConfigAsset>("configs/Simulation");
     config.SimulationConfig =
         settings != nullptr ? lattice::AssetRef::FromPath("configs/Simulation") : lattice::AssetRef{};
-    runner->warnings.push_back(std::string("the game settings' SimulationConfig is not in the content; using ") +
-                               (settings != nullptr ? "configs/Simulation" : "the platform's defaults"));
+    runner->warnings.push_back(
+        std::string("the game settings' SimulationConfig is not in the content; using ") +
+        (settings != nullptr ? "configs/Simulation" : "the platform's defaults"));
   }
   runner->configBytes = game::RuntimeConfig::ToByteArray(config);
 
@@ -359,6 +361,32 @@ lattice::TickInputRecord MatchRunner::ScriptedInput(int32_t tick) {
   return record;
 }
 
+void MatchRunner::ReportDeaths() {
+  lattice::SimFrame frame = runner->View(false);
+  const int32_t map = game::GlobalsOf(frame).MapsFinished;
+  std::vector<lattice::EntityHandle> alive;
+  auto filter = frame.MakeFilter<game::Agent>(false);
+  lattice::EntityHandle entity;
+  game::Agent* agent;
+  while (filter.Next(entity, agent)) {
+    if (agent->IsAlive()) {
+      alive.push_back(entity);
+      continue;
+    }
+    if (!std::binary_search(aliveBefore.begin(), aliveBefore.end(), entity)) continue;
+    const auto* link = frame.TryGet<game::PlayerLink>(entity);
+    const lattice::PlayerSlot slot = link != nullptr ? link->Id : lattice::PlayerSlot{};
+    MatchEvent died{"died", frame.Number() - 1, map, slot.Index, NameOf(entity, slot), 0, {}};
+    if (const auto* transform = frame.TryGet<lattice::Transform2D>(entity); transform != nullptr) {
+      died.X = static_cast<double>(transform->Position.X.Raw) / 65536.0;
+      died.Y = static_cast<double>(transform->Position.Y.Raw) / 65536.0;
+    }
+    pending.push_back(std::move(died));
+  }
+  std::sort(alive.begin(), alive.end());
+  aliveBefore = std::move(alive);
+}
+
 bool MatchRunner::IsDecided() {
   lattice::SimFrame frame = runner->View(false);
   return IsMatchDecided(frame, config);
@@ -390,6 +418,7 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
         replaying ? replay[static_cast<size_t>(tick)] : ScriptedInput(static_cast<int32_t>(tick));
     if (BeforeTick) BeforeTick(input);
     const lattice::TickResult result = runner->Step(std::move(input));
+    if (options.Deaths && result.Ok) ReportDeaths();
     for (const MatchEvent& event : pending) {
       // The winner is whoever took position 1 on the last map played.
       if ((event.Kind == "qualified" || event.Kind == "eliminated") && event.Position == 1 &&

@@ -32,6 +32,7 @@ struct MatchOptions {
   int SyncTest = 0;          // re-simulate the last N ticks after every tick, 0 for off
   bool DevCommands = false;  // slot 0 pushes the others through the map with developer commands
   std::string Record;        // file to write every tick's input and commands to
+  bool Deaths = false;       // also report every death of a character as a "died" event
 };
 
 enum class Result { Decided, SyncMismatch, MaxTicks, Stopped };
@@ -48,13 +49,16 @@ struct Outcome {
 
 // One event of interest, as lattice-match prints it.
 struct MatchEvent {
-  std::string Kind;  // "qualified", "eliminated", "round_finished", "map_changed", "match_finished"
+  // "qualified", "eliminated", "round_finished", "map_changed", "match_finished", "died"
+  std::string Kind;
   int32_t Tick = 0;
   int32_t Map = 0;  // index of the map in the match (0 = first)
   int32_t Slot = -1;
   std::string Name;
   int32_t Position = 0;
   std::string Scene;  // map_changed: the new map
+  double X = 0;       // died: where the character was on the tick it died
+  double Y = 0;
 };
 
 class MatchRunner {
@@ -89,6 +93,9 @@ class MatchRunner {
   // The last map is over: every character on it has its result.
   bool IsDecided();
   std::string NameOf(lattice::EntityHandle entity, lattice::PlayerSlot slot);
+  // Adds a "died" event for every character that was alive after the previous tick and is not now
+  // (with the tick number the other events use: the tick that computed the frame).
+  void ReportDeaths();
 
   const content::LoadedContent* content = nullptr;
   game::PlatformerGame game;
@@ -105,6 +112,7 @@ class MatchRunner {
   std::vector<lattice::TickInputRecord> replay;  // playing back
   std::optional<uint64_t> replayChecksum;
   bool replaying = false;
+  std::vector<lattice::EntityHandle> aliveBefore;  // characters alive after the previous tick, sorted
 };
 
 // The scene names the match runner accepts and how lattice-match --list-maps shows them.
