@@ -79,17 +79,41 @@ TEST_F(Bots, ACharacterAheadMakesARunningBotJumpAndSoDoesFalling) {
   const EntityHandle bot = AddBot(0, {Fixed{}, STANDING_Y});
   scene.AddCharacter(1, {F("0.75"), STANDING_Y});  // standing right in front of the bot
   ASSERT_TRUE(scene.Tick(2)) << scene.error;
-  EXPECT_NE(std::find_if(labels.begin(), labels.end(),
-                         [](const std::string& l) { return l.find("RUN => JUMP obstacle") != std::string::npos; }),
-            labels.end());
+  EXPECT_NE(
+      std::find_if(labels.begin(), labels.end(),
+                   [](const std::string& l) { return l.find("RUN => JUMP obstacle") != std::string::npos; }),
+      labels.end());
   labels.clear();
   const EntityHandle faller = AddBot(2, V("20", "1.45"));  // a unit above the floor: ground ahead, not on it
   (void)faller;
   ASSERT_TRUE(scene.Tick()) << scene.error;
-  EXPECT_NE(std::find_if(labels.begin(), labels.end(),
-                         [](const std::string& l) { return l.find("RUN => JUMP falling") != std::string::npos; }),
-            labels.end());
+  EXPECT_NE(
+      std::find_if(labels.begin(), labels.end(),
+                   [](const std::string& l) { return l.find("RUN => JUMP falling") != std::string::npos; }),
+      labels.end());
   (void)bot;
+}
+
+TEST_F(Bots, ALandingBotStopsOverANarrowPlatformWithOpenSpaceBeyond) {
+  scene.AddBox(V("-10", "-1"), V("10", "1"));     // a ledge ending at x = 0
+  scene.AddBox(V("4", "-5.25"), V("1", "0.25"));  // below and ahead: a platform from x = 3 to 5, then nothing
+  scene.Build();
+  std::vector<std::string> labels;
+  scene.EnableDiagnostics(labels);
+  const EntityHandle bot = AddBot(0, {Fixed::FromInt(-3), STANDING_Y});
+  bool stoodOnPlatform = false;
+  Fixed lowest = Fixed::FromInt(100);
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(scene.Tick()) << scene.error;
+    const FixedVec2 at = scene.Position(bot);
+    lowest = std::min(lowest, at.Y);
+    stoodOnPlatform |= scene.View().Get<CustomKCC>(bot).IsGrounded && at.X > Fixed::FromInt(3) &&
+                       at.X < Fixed::FromInt(5) && at.Y < Fixed::FromInt(-4);
+  }
+  // A bot that kept pushing forward would fly past the platform's far end (it jumps off at full speed).
+  EXPECT_TRUE(stoodOnPlatform);
+  EXPECT_GT(lowest, Fixed::FromInt(-5)) << "never fell past the platform";
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "bot 0 (): LAND STOP MOVING "), labels.end());
 }
 
 TEST_F(Bots, RotationWindowsFollowTheSpinDirection) {
@@ -99,8 +123,10 @@ TEST_F(Bots, RotationWindowsFollowTheSpinDirection) {
   const auto cwRef = scene.AddAsset("spin/cw", cw);
   const auto ccwRef = scene.AddAsset("spin/ccw", ccw);
   scene.Build();
-  const EntityHandle clockwise = scene.AddSolid(V("0", "5"), V("1", "0.2"), {ComponentData::Of(SpinPlatform{cwRef})});
-  const EntityHandle counter = scene.AddSolid(V("5", "5"), V("1", "0.2"), {ComponentData::Of(SpinPlatform{ccwRef})});
+  const EntityHandle clockwise =
+      scene.AddSolid(V("0", "5"), V("1", "0.2"), {ComponentData::Of(SpinPlatform{cwRef})});
+  const EntityHandle counter =
+      scene.AddSolid(V("5", "5"), V("1", "0.2"), {ComponentData::Of(SpinPlatform{ccwRef})});
   BotWaitConfig window;
   window.TargetEntityRotationTriggerStart = Fixed::FromInt(5);
   window.TargetEntityRotationTriggerEnd = Fixed::FromInt(1);
@@ -108,15 +134,18 @@ TEST_F(Bots, RotationWindowsFollowTheSpinDirection) {
   const struct {
     const char* rotation;
     bool clockwiseActive, counterActive;
-  } cases[] = {{"5.5", true, false}, {"0.5", true, false}, {"5", true, true},
-               {"1", true, true},    {"3", false, true},   {"-0.5", true, false}};  // the remainder keeps its sign
+  } cases[] = {{"5.5", true, false}, {"0.5", true, false}, {"5", true, true}, {"1", true, true},
+               {"3", false, true},   {"-0.5", true, false}};  // the remainder keeps its sign
   for (const auto& c : cases) {
     const int64_t raw = F(c.rotation).Raw;
-    EXPECT_EQ(WaitAction::IsRotationInTriggerRange(frame, raw, window, clockwise), c.clockwiseActive) << c.rotation;
-    EXPECT_EQ(WaitAction::IsRotationInTriggerRange(frame, raw, window, counter), c.counterActive) << c.rotation;
+    EXPECT_EQ(WaitAction::IsRotationInTriggerRange(frame, raw, window, clockwise), c.clockwiseActive)
+        << c.rotation;
+    EXPECT_EQ(WaitAction::IsRotationInTriggerRange(frame, raw, window, counter), c.counterActive)
+        << c.rotation;
   }
   window.TargetEntityRotationTriggerEnd = window.TargetEntityRotationTriggerStart;
-  EXPECT_FALSE(WaitAction::IsRotationInTriggerRange(frame, F("5").Raw, window, clockwise)) << "an empty window";
+  EXPECT_FALSE(WaitAction::IsRotationInTriggerRange(frame, F("5").Raw, window, clockwise))
+      << "an empty window";
 }
 
 TEST_F(Bots, EliminationBotsTurnAtTheBoundsAndTheLeftBoundWinsWhenBothHold) {
@@ -183,7 +212,8 @@ TEST_F(Bots, AnAuthoredWaitEntityGetsItsZoneListInTheFrameHeapAndGivesItBack) {
   BotWait authored;
   authored.Zone1 = first;
   authored.Zone3 = second;
-  const EntityHandle obstacle = frame.Create({ComponentData::Of(lattice::Transform2D{}), ComponentData::Of(authored)});
+  const EntityHandle obstacle =
+      frame.Create({ComponentData::Of(lattice::Transform2D{}), ComponentData::Of(authored)});
   const auto zones = frame.Heap().Elements(frame.Get<BotWait>(obstacle).configs);
   ASSERT_EQ(zones.size(), 2u);
   EXPECT_EQ(zones[0], first);
@@ -194,11 +224,12 @@ TEST_F(Bots, AnAuthoredWaitEntityGetsItsZoneListInTheFrameHeapAndGivesItBack) {
 
 TEST(BotBehaviourTypes, EveryActionAndDecisionOfTheRootsIsListedByName) {
   std::set<std::string_view> names;
-  for (const auto& type : BotBehaviourTypes()) names.insert(type.Name);
-  for (const char* name : {"RunAction", "EliminationRunAction", "JumpAction", "LandOnPlatformAction", "WaitAction",
-                           "RunJumpTransitionDecision", "JumpLandOnPlatformTransitionDecision",
-                           "LandOnPlatformRunTransitionDecision", "RunWaitTransitionDecision",
-                           "WaitRunTransitionDecision"}) {
+  for (const auto& type : BotBehaviourTypes())
+    names.insert(type.Name);
+  for (const char* name :
+       {"RunAction", "EliminationRunAction", "JumpAction", "LandOnPlatformAction", "WaitAction",
+        "RunJumpTransitionDecision", "JumpLandOnPlatformTransitionDecision",
+        "LandOnPlatformRunTransitionDecision", "RunWaitTransitionDecision", "WaitRunTransitionDecision"}) {
     EXPECT_EQ(names.count(name), 1u) << name;
   }
   const auto root = BuildEliminationRoot();
