@@ -20,7 +20,8 @@ class PlatformerGame : public lattice::SimulationGame {
   lattice::FrameLayoutSettings LayoutSettings() const override;
   void CreateSystems(lattice::SystemSchedule& schedule) const override;
   void CreateCommands(lattice::CommandRegistry& registry) const override;
-  void ApplyInput(lattice::SimFrame& frame, lattice::PlayerSlot slot, std::span<const uint8_t> wireInput) const override;
+  void ApplyInput(lattice::SimFrame& frame, lattice::PlayerSlot slot,
+                  std::span<const uint8_t> wireInput) const override;
   std::unique_ptr<lattice::RuntimeConfigBase> CreateRuntimeConfig() const override;
   std::unique_ptr<lattice::RuntimePlayerBase> CreateRuntimePlayer() const override;
 };

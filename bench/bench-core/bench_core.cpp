@@ -22,18 +22,24 @@ constexpr size_t INPUTS = 1024;
 std::vector<Fixed> Inputs(int64_t lo, int64_t hi) {
   std::vector<Fixed> values;
   for (size_t i = 0; i < INPUTS; ++i) {
-    values.push_back(Fixed::FromRaw(lo + (hi - lo) * static_cast<int64_t>(i) / static_cast<int64_t>(INPUTS - 1)));
+    values.push_back(
+        Fixed::FromRaw(lo + (hi - lo) * static_cast<int64_t>(i) / static_cast<int64_t>(INPUTS - 1)));
   }
   return values;
 }
 std::vector<double> AsDoubles(const std::vector<Fixed>& values) {
   std::vector<double> out;
-  for (Fixed v : values) out.push_back(static_cast<double>(v.Raw) / 65536.0);
+  for (Fixed v : values)
+    out.push_back(static_cast<double>(v.Raw) / 65536.0);
   return out;
 }
 
-long double ToLong(Fixed v) { return static_cast<long double>(v.Raw) / 65536.0L; }
-int64_t RawError(Fixed got, long double exact) { return std::llabs(got.Raw - std::llround(exact * 65536.0L)); }
+long double ToLong(Fixed v) {
+  return static_cast<long double>(v.Raw) / 65536.0L;
+}
+int64_t RawError(Fixed got, long double exact) {
+  return std::llabs(got.Raw - std::llround(exact * 65536.0L));
+}
 
 // Largest raw error of f against reference over [lo, hi] in `step` raw units.
 template <typename F, typename R>
@@ -71,9 +77,9 @@ const std::vector<Fixed> SMALL = Inputs(-(int64_t{100} << 16), int64_t{100} << 1
 void BM_FixedMultiply(benchmark::State& state) {
   const Fixed k = Fixed::FromRaw(98304);
   RunFixed(state, SMALL, [k](Fixed x) { return x * k; });
-  state.counters["max_error_raw"] = MaxError(-(int64_t{100} << 16), int64_t{100} << 16, 977,
-                                            [k](Fixed x) { return x * k; },
-                                            [](long double x) { return std::floor(x * 1.5L * 65536.0L) / 65536.0L; });
+  state.counters["max_error_raw"] = MaxError(
+      -(int64_t{100} << 16), int64_t{100} << 16, 977, [k](Fixed x) { return x * k; },
+      [](long double x) { return std::floor(x * 1.5L * 65536.0L) / 65536.0L; });
 }
 void BM_DoubleMultiply(benchmark::State& state) {
   RunDouble(state, AsDoubles(SMALL), [](double x) { return x * 1.5; });
@@ -81,41 +87,44 @@ void BM_DoubleMultiply(benchmark::State& state) {
 void BM_FixedDivide(benchmark::State& state) {
   const Fixed k = Fixed::FromRaw(196613);
   RunFixed(state, SMALL, [k](Fixed x) { return x / k; });
-  state.counters["max_error_raw"] = MaxError(-(int64_t{100} << 16), int64_t{100} << 16, 977,
-                                            [k](Fixed x) { return x / k; },
-                                            [k](long double x) { return std::trunc(x / ToLong(k) * 65536.0L) / 65536.0L; });
+  state.counters["max_error_raw"] = MaxError(
+      -(int64_t{100} << 16), int64_t{100} << 16, 977, [k](Fixed x) { return x / k; },
+      [k](long double x) { return std::trunc(x / ToLong(k) * 65536.0L) / 65536.0L; });
 }
 void BM_DoubleDivide(benchmark::State& state) {
   RunDouble(state, AsDoubles(SMALL), [](double x) { return x / 3.0000763; });
 }
 void BM_FixedSqrt(benchmark::State& state) {
   RunFixed(state, POSITIVE, [](Fixed x) { return FPMath::Sqrt(x); });
-  state.counters["max_error_raw"] = MaxError(1, int64_t{1000} << 16, 3331, [](Fixed x) { return FPMath::Sqrt(x); },
-                                            [](long double x) { return std::sqrt(x); });
+  state.counters["max_error_raw"] = MaxError(
+      1, int64_t{1000} << 16, 3331, [](Fixed x) { return FPMath::Sqrt(x); },
+      [](long double x) { return std::sqrt(x); });
 }
 void BM_DoubleSqrt(benchmark::State& state) {
   RunDouble(state, AsDoubles(POSITIVE), [](double x) { return std::sqrt(x); });
 }
 void BM_FixedSin(benchmark::State& state) {
   RunFixed(state, ANGLES, [](Fixed x) { return FPMath::Sin(x); });
-  state.counters["max_error_raw"] = MaxError(-411775 * 2, 411775 * 2, 7, [](Fixed x) { return FPMath::Sin(x); },
-                                            [](long double x) { return std::sin(x); });
+  state.counters["max_error_raw"] = MaxError(
+      -411775 * 2, 411775 * 2, 7, [](Fixed x) { return FPMath::Sin(x); },
+      [](long double x) { return std::sin(x); });
 }
 void BM_DoubleSin(benchmark::State& state) {
   RunDouble(state, AsDoubles(ANGLES), [](double x) { return std::sin(x); });
 }
 void BM_FixedCos(benchmark::State& state) {
   RunFixed(state, ANGLES, [](Fixed x) { return FPMath::Cos(x); });
-  state.counters["max_error_raw"] = MaxError(-411775 * 2, 411775 * 2, 7, [](Fixed x) { return FPMath::Cos(x); },
-                                            [](long double x) { return std::cos(x); });
+  state.counters["max_error_raw"] = MaxError(
+      -411775 * 2, 411775 * 2, 7, [](Fixed x) { return FPMath::Cos(x); },
+      [](long double x) { return std::cos(x); });
 }
 void BM_DoubleCos(benchmark::State& state) {
   RunDouble(state, AsDoubles(ANGLES), [](double x) { return std::cos(x); });
 }
 void BM_FixedAcos(benchmark::State& state) {
   RunFixed(state, UNIT, [](Fixed x) { return FPMath::Acos(x); });
-  state.counters["max_error_raw"] = MaxError(-65536, 65536, 1, [](Fixed x) { return FPMath::Acos(x); },
-                                            [](long double x) { return std::acos(x); });
+  state.counters["max_error_raw"] = MaxError(
+      -65536, 65536, 1, [](Fixed x) { return FPMath::Acos(x); }, [](long double x) { return std::acos(x); });
 }
 void BM_DoubleAcos(benchmark::State& state) {
   RunDouble(state, AsDoubles(UNIT), [](double x) { return std::acos(x); });
@@ -175,7 +184,8 @@ struct FrameSetup {
 void BM_FrameSave(benchmark::State& state) {
   FrameSetup setup;
   std::vector<lattice::FrameBuffer> ring;
-  for (int i = 0; i < 10; ++i) ring.push_back(setup.sim->NewFrame());
+  for (int i = 0; i < 10; ++i)
+    ring.push_back(setup.sim->NewFrame());
   size_t slot = 0;
   for (auto _ : state) {
     ring[slot].CopyFrom(setup.frame);
@@ -188,7 +198,8 @@ void BM_FrameSave(benchmark::State& state) {
 void BM_FrameRestore(benchmark::State& state) {
   FrameSetup setup;
   std::vector<lattice::FrameBuffer> ring;
-  for (int i = 0; i < 10; ++i) ring.push_back(setup.frame);
+  for (int i = 0; i < 10; ++i)
+    ring.push_back(setup.frame);
   size_t slot = 0;
   for (auto _ : state) {
     setup.frame.CopyFrom(ring[slot]);
@@ -213,7 +224,8 @@ void BM_PlainMemcpy(benchmark::State& state) {
 }
 void BM_FrameChecksum(benchmark::State& state) {
   FrameSetup setup;
-  for (auto _ : state) benchmark::DoNotOptimize(setup.frame.Checksum());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(setup.frame.Checksum());
   state.counters["frame_bytes"] = static_cast<double>(setup.frame.Size());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(setup.frame.Size()));
 }

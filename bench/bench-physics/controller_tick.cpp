@@ -15,7 +15,8 @@ void BM_ControllerTick20Characters(benchmark::State& state) {
   sim->CreateFirstFrame(frame, events);
   lattice::TickInput input;
   const auto running = game::EncodeWireInput(game::WireInput{135, false, false, false});
-  for (auto& slot : input.Slots) slot.Input = running;
+  for (auto& slot : input.Slots)
+    slot.Input = running;
   lattice::TickScope scope;
   scope.Input = &input;
   scope.Events = &events;
@@ -24,7 +25,8 @@ void BM_ControllerTick20Characters(benchmark::State& state) {
   const size_t systems[] = {2, 3, 10, 16};
   for (auto _ : state) {
     events.Clear();
-    for (size_t index : systems) sim->Schedule().At(index).Update(view);
+    for (size_t index : systems)
+      sim->Schedule().At(index).Update(view);
     ++view.Platform().Number;  // a new tick for the query batch
   }
   state.counters["characters"] = 20;

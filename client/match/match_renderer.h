@@ -11,9 +11,9 @@
 namespace client {
 
 struct MatchRenderOptions {
-  int LocalSlot = 0;       // highlighted and followed by the camera
+  int LocalSlot = 0;  // highlighted and followed by the camera
   bool FollowLocal = true;
-  std::string Caption;     // shown at the top left
+  std::string Caption;  // shown at the top left
 };
 
 class MatchRenderer {

@@ -17,10 +17,10 @@ struct MatchWindowOptions {
   int Width = 1280;
   int Height = 720;
   int LocalSlot = 0;
-  bool Headless = false;                     // no window on screen; run as fast as possible
-  bool KeyboardControl = true;               // the keyboard steers the local slot
-  int MaxTicks = 0;                          // stop after this many ticks (0: until closed or decided)
-  std::map<int, std::string> Screenshots;    // tick -> PNG file
+  bool Headless = false;                   // no window on screen; run as fast as possible
+  bool KeyboardControl = true;             // the keyboard steers the local slot
+  int MaxTicks = 0;                        // stop after this many ticks (0: until closed or decided)
+  std::map<int, std::string> Screenshots;  // tick -> PNG file
 };
 
 // Fills the input of every slot for a tick; the window then replaces the local slot's with the keyboard.

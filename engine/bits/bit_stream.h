@@ -65,8 +65,8 @@ class BitStream {
   struct ViewTag {};
   BitStream(ViewTag, std::span<const uint8_t> bytes);
 
-  std::vector<uint8_t> buffer;          // written bytes, or the owned copy of the bytes read
-  const uint8_t* readData = nullptr;    // bytes being read (the owned copy or a view)
+  std::vector<uint8_t> buffer;        // written bytes, or the owned copy of the bytes read
+  const uint8_t* readData = nullptr;  // bytes being read (the owned copy or a view)
   size_t bitPosition = 0;
   size_t bitLength = 0;  // readable bits
   bool writing = true;

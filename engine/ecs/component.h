@@ -36,8 +36,9 @@ struct ComponentIndexOf<Transform2D> {
 
 template <typename T>
 concept ComponentType = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
-                        (std::is_empty_v<T> || std::has_unique_object_representations_v<T>) &&
-                        requires { ComponentIndexOf<T>::VALUE; };
+    (std::is_empty_v<T> || std::has_unique_object_representations_v<T>)&&requires {
+  ComponentIndexOf<T>::VALUE;
+};
 
 class SimFrame;
 
@@ -47,7 +48,7 @@ using ComponentRemovedCallback = void (*)(SimFrame& frame, EntityHandle entity, 
 struct ComponentKindInfo {
   std::string Name;
   ComponentTypeIndex Index = 0;
-  uint32_t Size = 0;      // bytes of one record (0 for a tag component without data)
+  uint32_t Size = 0;  // bytes of one record (0 for a tag component without data)
   uint32_t Alignment = 1;
   uint32_t Capacity = 0;  // records the pool holds
   ComponentRemovedCallback OnRemoved = nullptr;
@@ -70,7 +71,9 @@ class ComponentRegistry {
   }
 
   const ComponentKindInfo& Kind(ComponentTypeIndex index) const { return kinds[index]; }
-  bool IsRegistered(ComponentTypeIndex index) const { return index < MAX_COMPONENT_TYPES && kinds[index].Registered; }
+  bool IsRegistered(ComponentTypeIndex index) const {
+    return index < MAX_COMPONENT_TYPES && kinds[index].Registered;
+  }
   // Registered kinds in registration order.
   const std::vector<ComponentTypeIndex>& Order() const { return order; }
   // Looks a kind up by its name, -1 when unknown.

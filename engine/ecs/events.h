@@ -16,10 +16,10 @@ using EventId = uint16_t;
 
 template <typename T>
 concept SimEventType = std::is_trivially_copyable_v<T> &&
-                       (std::is_empty_v<T> || std::has_unique_object_representations_v<T>) && requires {
-                         { T::EVENT_ID } -> std::convertible_to<EventId>;
-                         { T::SYNCED } -> std::convertible_to<bool>;
-                       };
+    (std::is_empty_v<T> || std::has_unique_object_representations_v<T>)&&requires {
+  { T::EVENT_ID } -> std::convertible_to<EventId>;
+  { T::SYNCED } -> std::convertible_to<bool>;
+};
 
 struct RaisedEvent {
   EventId Id = 0;

@@ -26,16 +26,16 @@ static_assert(std::has_unique_object_representations_v<PhysicsSettings>);
 
 // Platform part of the frame's globals.
 struct PlatformGlobals {
-  int32_t Number = 0;                          // tick number
-  uint32_t PlayerLastConnectionState = 0;      // one bit per player slot
-  Fixed DeltaTime;                             // seconds per tick
-  AssetRef Map;                                // current map asset
-  RngSession Rng;                              // the match's random generator
-  uint32_t Systems[MAX_SYSTEMS / 32] = {};     // enable bit per system-list position
-  uint64_t NavMeshRegions = 0;                 // navigation regions (no navigation content)
+  int32_t Number = 0;                                // tick number
+  uint32_t PlayerLastConnectionState = 0;            // one bit per player slot
+  Fixed DeltaTime;                                   // seconds per tick
+  AssetRef Map;                                      // current map asset
+  RngSession Rng;                                    // the match's random generator
+  uint32_t Systems[MAX_SYSTEMS / 32] = {};           // enable bit per system-list position
+  uint64_t NavMeshRegions = 0;                       // navigation regions (no navigation content)
   uint32_t PlayerDataLength[MAX_PLAYER_SLOTS] = {};  // bytes of the slot's stored RuntimePlayer, 0 = none
-  uint32_t FrameMetaData = 0;                  // bookkeeping: entities created so far
-  uint32_t BotFrameworkRecord = 0;             // bookkeeping of the bot framework
+  uint32_t FrameMetaData = 0;                        // bookkeeping: entities created so far
+  uint32_t BotFrameworkRecord = 0;                   // bookkeeping of the bot framework
   PhysicsSettings Physics;
 };
 static_assert(std::has_unique_object_representations_v<PlatformGlobals>);

@@ -1,6 +1,7 @@
 // SimSignals: synchronous notifications between systems. A signal is an interface with one method whose
 // first parameter is the frame, and a number:
-//   struct ISignalOnMapChanged { static constexpr int SIGNAL_ID = 1; virtual void OnMapChanged(SimFrame&, AssetRef) = 0; };
+//   struct ISignalOnMapChanged { static constexpr int SIGNAL_ID = 1; virtual void OnMapChanged(SimFrame&,
+//   AssetRef) = 0; };
 // A system implements it by inheriting the interface; the schedule lists the implementers in system-list
 // order when the interface is registered, and a raise calls every one whose enabled bit is set at that
 // moment. Numbers below FIRST_GAME_SIGNAL are the platform's; component-added signals use
@@ -52,7 +53,8 @@ struct ISignalOnComponentAdded {
 };
 
 // Type-erased call of a component-added signal for one implementer.
-using ComponentAddedThunk = void (*)(void* implementer, SimFrame& frame, EntityHandle entity, void* component);
+using ComponentAddedThunk = void (*)(void* implementer, SimFrame& frame, EntityHandle entity,
+                                     void* component);
 
 struct SignalImplementer {
   int SystemIndex = 0;

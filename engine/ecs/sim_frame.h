@@ -100,7 +100,9 @@ class SimFrame {
   Fixed DeltaTime() const { return Platform().DeltaTime; }
   bool IsVerified() const { return scope->Verified; }
   bool IsPredicted() const { return !scope->Verified; }
-  PlatformGlobals& Platform() { return *reinterpret_cast<PlatformGlobals*>(base + layout->PlatformGlobalsOffset); }
+  PlatformGlobals& Platform() {
+    return *reinterpret_cast<PlatformGlobals*>(base + layout->PlatformGlobalsOffset);
+  }
   const PlatformGlobals& Platform() const {
     return *reinterpret_cast<const PlatformGlobals*>(base + layout->PlatformGlobalsOffset);
   }
@@ -136,7 +138,8 @@ class SimFrame {
   template <ComponentType T>
   T& Add(EntityHandle entity, const T& value = T{}) {
     const void* bytes = std::is_empty_v<T> ? nullptr : static_cast<const void*>(&value);
-    return *static_cast<T*>(AddRaw(entity, ComponentIndexOf<T>::VALUE, bytes, std::is_empty_v<T> ? 0 : sizeof(T)));
+    return *static_cast<T*>(
+        AddRaw(entity, ComponentIndexOf<T>::VALUE, bytes, std::is_empty_v<T> ? 0 : sizeof(T)));
   }
   template <ComponentType T>
   T* TryGet(EntityHandle entity) {
@@ -180,7 +183,8 @@ class SimFrame {
    public:
     Filter(SimFrame& owner, bool honourCulling) : frame(&owner), culling(honourCulling) {
       driver = owner.SmallestPool({ComponentIndexOf<Ts>::VALUE...});
-      for (ComponentTypeIndex index : {ComponentIndexOf<Ts>::VALUE...}) mask |= uint64_t{1} << index;
+      for (ComponentTypeIndex index : {ComponentIndexOf<Ts>::VALUE...})
+        mask |= uint64_t{1} << index;
     }
     bool Next(EntityHandle& entity, Ts*&... components) {
       int index;
@@ -288,7 +292,9 @@ class SimFrame {
   friend class Simulation;
   std::span<const SignalImplementer> Implementers(int signalId) const;
   EntityRecord* Records() { return reinterpret_cast<EntityRecord*>(base + layout->EntitiesOffset); }
-  const EntityRecord* Records() const { return reinterpret_cast<const EntityRecord*>(base + layout->EntitiesOffset); }
+  const EntityRecord* Records() const {
+    return reinterpret_cast<const EntityRecord*>(base + layout->EntitiesOffset);
+  }
   const EntityRecord* RecordOf(EntityHandle entity) const;
   const PoolLayout& Pool(ComponentTypeIndex type) const;
   ComponentTypeIndex SmallestPool(std::initializer_list<ComponentTypeIndex> types) const;
@@ -296,7 +302,8 @@ class SimFrame {
   bool Matches(int entityIndex, uint64_t mask, bool honourCulling) const;
   [[noreturn]] void MissingComponent(EntityHandle entity, ComponentTypeIndex type) const;
   void RaiseComponentAdded(EntityHandle entity, ComponentTypeIndex type);
-  void* AddComponent(EntityHandle entity, ComponentTypeIndex type, const void* bytes, size_t size, bool raiseSignal);
+  void* AddComponent(EntityHandle entity, ComponentTypeIndex type, const void* bytes, size_t size,
+                     bool raiseSignal);
   int SystemIndexOfType(const std::type_info& type) const;
 
   std::byte* base;

@@ -47,9 +47,10 @@ class Simulation {
  public:
   // Builds the session's fixed parts; nullptr and the error when the config does not decode or the
   // game's registration is inconsistent.
-  static std::unique_ptr<Simulation> Create(const SimulationGame& game, std::shared_ptr<const AssetDatabase> assets,
-                                            std::span<const uint8_t> runtimeConfig, SimulationSettings settings,
-                                            std::string* error);
+  static std::unique_ptr<Simulation> Create(const SimulationGame& game,
+                                            std::shared_ptr<const AssetDatabase> assets,
+                                            std::span<const uint8_t> runtimeConfig,
+                                            SimulationSettings settings, std::string* error);
 
   const SimulationGame& Game() const { return *game; }
   const FrameLayout& Layout() const { return layout; }
@@ -73,7 +74,8 @@ class Simulation {
   TickResult Tick(FrameBuffer& frame, TickScope& scope) const;
 
   // The decoded RuntimePlayer of some bytes (remembered), or null when they do not decode.
-  const RuntimePlayerBase* DecodePlayerData(std::span<const uint8_t> bytes, std::string* error = nullptr) const;
+  const RuntimePlayerBase* DecodePlayerData(std::span<const uint8_t> bytes,
+                                            std::string* error = nullptr) const;
 
   void SetLogSink(LogSink sink) { log = std::move(sink); }
   // Developer diagnostics (bot decisions and the like) reach the log only while this is on.

@@ -72,7 +72,8 @@ class SystemSchedule {
   void RegisterComponentAddedSignal() {
     using I = ISignalOnComponentAdded<T>;
     RegisterSignal<I>();
-    addedThunks[ComponentIndexOf<T>::VALUE] = [](void* target, SimFrame& frame, EntityHandle entity, void* component) {
+    addedThunks[ComponentIndexOf<T>::VALUE] = [](void* target, SimFrame& frame, EntityHandle entity,
+                                                 void* component) {
       static_cast<I*>(target)->OnAdded(frame, entity, static_cast<T*>(component));
     };
   }

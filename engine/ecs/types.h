@@ -43,7 +43,8 @@ struct FixedUtf8String {
     size_t length = text.size() < CAPACITY ? text.size() : CAPACITY;
     // Do not cut a multi-byte character: back off over continuation bytes.
     if (length < text.size()) {
-      while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) --length;
+      while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80)
+        --length;
     }
     std::memset(Data, 0, sizeof(Data));
     std::memcpy(Data, text.data(), length);

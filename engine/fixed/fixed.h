@@ -3,8 +3,8 @@
 // -fwrapv, and products are computed on unsigned values so that wrapping is defined everywhere).
 #pragma once
 
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 
 #include "engine/fixed/int128.h"
 

@@ -28,13 +28,14 @@ class EventDispatcher {
   template <SimEventType T>
   SubscriptionId Subscribe(std::function<void(const T&, const EventInfo&)> handler,
                            EventDelivery delivery = EventDelivery::Raised) {
-    return SubscribeRaw(T::EVENT_ID, delivery, [handler = std::move(handler)](const void* record, const EventInfo& info) {
-      if constexpr (std::is_empty_v<T>) {
-        handler(T{}, info);
-      } else {
-        handler(*static_cast<const T*>(record), info);
-      }
-    });
+    return SubscribeRaw(T::EVENT_ID, delivery,
+                        [handler = std::move(handler)](const void* record, const EventInfo& info) {
+                          if constexpr (std::is_empty_v<T>) {
+                            handler(T{}, info);
+                          } else {
+                            handler(*static_cast<const T*>(record), info);
+                          }
+                        });
   }
   SubscriptionId SubscribeRaw(EventId id, EventDelivery delivery, RawHandler handler);
   void Unsubscribe(SubscriptionId id);

@@ -23,17 +23,17 @@
 namespace lattice {
 
 struct SessionSettings {
-  int HistoryFrames = 16;  // saved verified frames; at least SyncTestDepth + 2
-  int MaxPrediction = 8;   // ticks the predicted frame may run ahead of the verified one
-  int SyncTestDepth = 0;   // 0: off; N: after each verified tick re-simulate the last N ticks
+  int HistoryFrames = 16;         // saved verified frames; at least SyncTestDepth + 2
+  int MaxPrediction = 8;          // ticks the predicted frame may run ahead of the verified one
+  int SyncTestDepth = 0;          // 0: off; N: after each verified tick re-simulate the last N ticks
   int ChecksumHistory = 1 << 16;  // verified checksums kept
 };
 
 // One slot's data for one tick, owned by the runner.
 struct SlotInputRecord {
-  std::vector<uint8_t> Input;                // the game's wire input
+  std::vector<uint8_t> Input;                 // the game's wire input
   std::shared_ptr<const SimCommand> Command;  // null for none
-  std::vector<uint8_t> PlayerData;           // RuntimePlayer bytes, empty for none
+  std::vector<uint8_t> PlayerData;            // RuntimePlayer bytes, empty for none
   bool Connected = true;
 };
 
@@ -89,7 +89,9 @@ class SessionRunner {
   // A saved verified frame of the ring, by number, if it is still kept.
   const FrameBuffer* SavedFrame(int32_t frame) const;
   // Called with every confirmed tick's input when it is simulated (for replays).
-  void OnConfirmedTick(std::function<void(const TickInputRecord&)> observer) { confirmedObserver = std::move(observer); }
+  void OnConfirmedTick(std::function<void(const TickInputRecord&)> observer) {
+    confirmedObserver = std::move(observer);
+  }
   // Culling on predicted ticks (off by default).
   void SetPredictionCulling(CullingArea area) { culling = area; }
 

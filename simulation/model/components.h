@@ -68,8 +68,8 @@ struct Agent {
   uint8_t Padding[2] = {};
   PlayerSlot PlayerRef;
   EntityHandle PlayerEntity;
-  Fixed Timer;                      // respawn countdown, seconds
-  FixedVec2 PlayerInputDirection;   // last decoded input direction
+  Fixed Timer;                     // respawn countdown, seconds
+  FixedVec2 PlayerInputDirection;  // last decoded input direction
 
   bool IsAlive() const { return Flags & IS_ALIVE; }
   bool IsRespawning() const { return Flags & IS_RESPAWNING; }
@@ -102,13 +102,13 @@ struct BetterJump {
 
 struct Bot {
   static constexpr lattice::ComponentTypeIndex TYPE_INDEX = Kind::Bot;
-  AssetRef CurrentBotWait;     // BotWaitConfig
-  Fixed XDirection;            // +1 or -1
+  AssetRef CurrentBotWait;  // BotWaitConfig
+  Fixed XDirection;         // +1 or -1
   EntityHandle BotWaitEntity;
-  Bool32 IsActive;             // true only for bots: their Input replaces the slot's
+  Bool32 IsActive;  // true only for bots: their Input replaces the slot's
   Bool32 WentOverActivated;
   Bool32 WentOverLedge;
-  game::Input Input;           // the bot's synthesized input
+  game::Input Input;  // the bot's synthesized input
   lattice::FixedUtf8String<64> NickName;
   uint8_t Padding[4] = {};
 };
@@ -209,8 +209,8 @@ struct DropPlatform {
 
 struct JumpInputBuffer {
   static constexpr lattice::ComponentTypeIndex TYPE_INDEX = Kind::JumpInputBuffer;
-  AssetRef Config;               // JumpInputBufferConfig
-  int32_t JumpPressedTime = 0;   // tick number of a jump press while falling, -1 when consumed
+  AssetRef Config;              // JumpInputBufferConfig
+  int32_t JumpPressedTime = 0;  // tick number of a jump press while falling, -1 when consumed
   uint8_t Padding[4] = {};
 };
 
@@ -244,8 +244,8 @@ struct TwoWayPlatform {
 
 struct WallJump {
   static constexpr lattice::ComponentTypeIndex TYPE_INDEX = Kind::WallJump;
-  AssetRef Config;                         // WallJumpConfig
-  int8_t NormalHorizontalDirection = 0;    // not read by any system
+  AssetRef Config;                       // WallJumpConfig
+  int8_t NormalHorizontalDirection = 0;  // not read by any system
   uint8_t Padding[7] = {};
 };
 

@@ -74,7 +74,8 @@ struct LevelPosition {
   FixedVec2 Position;
 };
 
-class TeleportPositionsConfig : public lattice::AssetOf<TeleportPositionsConfig, AssetKinds::TeleportPositionsConfig> {
+class TeleportPositionsConfig
+    : public lattice::AssetOf<TeleportPositionsConfig, AssetKinds::TeleportPositionsConfig> {
  public:
   std::vector<LevelPosition> Positions;
 };
@@ -83,7 +84,7 @@ class PlatformConfig : public lattice::AssetOf<PlatformConfig, AssetKinds::Platf
  public:
   FixedVec2 position1;  // turning points, offsets from the platform's root
   FixedVec2 position2;
-  Fixed Velocity;       // units/s
+  Fixed Velocity;  // units/s
 };
 
 class SpinPlatformConfig : public lattice::AssetOf<SpinPlatformConfig, AssetKinds::SpinPlatformConfig> {

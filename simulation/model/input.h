@@ -1,8 +1,8 @@
 // The per-slot, per-tick input record, its button state and the quantised movement direction.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <span>
 
 #include "engine/bits/bit_stream.h"
@@ -50,7 +50,9 @@ struct Input {
   ButtonState Push;
 
   lattice::FixedVec2 MovementDirection() const { return DecodeDirection(EncodedMovementDirection); }
-  void SetMovementDirection(lattice::FixedVec2 direction) { EncodedMovementDirection = EncodeDirection(direction); }
+  void SetMovementDirection(lattice::FixedVec2 direction) {
+    EncodedMovementDirection = EncodeDirection(direction);
+  }
 
   static uint8_t EncodeDirection(lattice::FixedVec2 direction);
   static lattice::FixedVec2 DecodeDirection(uint8_t code);
@@ -84,7 +86,8 @@ void SetPlayerInput(lattice::SimFrame& frame, int32_t slot, const Input& input);
 struct InputHelper {
   // The effective input of a character: its Bot's synthesized input while Bot.IsActive, otherwise its
   // slot's input. The entity must carry a Bot component.
-  static Input* GetInput(lattice::SimFrame& frame, const PlayerLink& playerLink, lattice::EntityHandle entity);
+  static Input* GetInput(lattice::SimFrame& frame, const PlayerLink& playerLink,
+                         lattice::EntityHandle entity);
 };
 
 }  // namespace game

@@ -33,8 +33,8 @@ class RuntimeConfig : public lattice::RuntimeConfigBase {
   uint8_t PlayersOutRound1 = 5;
   uint8_t PlayersOutRound2 = 5;
   uint8_t PlayersOutRound3 = 5;
-  int32_t MatchTimeout = 180;  // carried; nothing reads it
-  bool IsTutorial = false;     // carried; nothing reads it
+  int32_t MatchTimeout = 180;                    // carried; nothing reads it
+  bool IsTutorial = false;                       // carried; nothing reads it
   Fixed RoundEndDelay = Fixed::FromRaw(262144);  // 4 s
 
   void SerializeUserData(lattice::BitStream& stream) override;
@@ -42,7 +42,8 @@ class RuntimeConfig : public lattice::RuntimeConfigBase {
   // Encoded bytes, empty when the encoding fails (and the error is set).
   static std::vector<uint8_t> ToByteArray(const RuntimeConfig& config, std::string* error = nullptr);
   // A new record with the defaults, every field decoded; null when the data is short.
-  static std::unique_ptr<RuntimeConfig> FromByteArray(std::span<const uint8_t> bytes, std::string* error = nullptr);
+  static std::unique_ptr<RuntimeConfig> FromByteArray(std::span<const uint8_t> bytes,
+                                                      std::string* error = nullptr);
 };
 
 class RuntimePlayer : public lattice::RuntimePlayerBase {
@@ -56,7 +57,8 @@ class RuntimePlayer : public lattice::RuntimePlayerBase {
   void SerializeUserData(lattice::BitStream& stream);
 
   static std::vector<uint8_t> ToByteArray(const RuntimePlayer& player, std::string* error = nullptr);
-  static std::unique_ptr<RuntimePlayer> FromByteArray(std::span<const uint8_t> bytes, std::string* error = nullptr);
+  static std::unique_ptr<RuntimePlayer> FromByteArray(std::span<const uint8_t> bytes,
+                                                      std::string* error = nullptr);
 };
 
 }  // namespace game

@@ -10,8 +10,8 @@ namespace game {
 struct ISignalKCCCallbacks {
   static constexpr int SIGNAL_ID = lattice::FIRST_GAME_SIGNAL;
   virtual ~ISignalKCCCallbacks() = default;
-  virtual void KCCCallbacks(lattice::SimFrame& frame, lattice::EntityHandle character, const lattice::Hit2D& hit,
-                            bool isLinecast) = 0;
+  virtual void KCCCallbacks(lattice::SimFrame& frame, lattice::EntityHandle character,
+                            const lattice::Hit2D& hit, bool isLinecast) = 0;
 };
 
 // Raised by the simple controller after its fast-motion correction moved the character.

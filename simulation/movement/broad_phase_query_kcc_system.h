@@ -8,7 +8,8 @@ namespace game {
 class BroadPhaseQueryKCCSystem : public lattice::SystemFilter<CustomKCC, lattice::Transform2D, Bot> {
  public:
   std::string_view Name() const override { return "BroadPhaseQueryKCCSystem"; }
-  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC, lattice::Transform2D* transform2D, Bot* bot) override;
+  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC,
+                    lattice::Transform2D* transform2D, Bot* bot) override;
 };
 
 }  // namespace game

@@ -5,10 +5,13 @@
 
 namespace game {
 
-class CustomKCCSystem : public lattice::SystemFilter<CustomKCC, Agent, lattice::Transform2D, PlayerLink, Bot> {
+class CustomKCCSystem
+    : public lattice::SystemFilter<CustomKCC, Agent, lattice::Transform2D, PlayerLink, Bot> {
  public:
   std::string_view Name() const override { return "CustomKCCSystem"; }
-  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC, Agent* agent, lattice::Transform2D* transform2D, PlayerLink* playerLink, Bot* bot) override;
+  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC,
+                    Agent* agent, lattice::Transform2D* transform2D, PlayerLink* playerLink,
+                    Bot* bot) override;
 };
 
 }  // namespace game

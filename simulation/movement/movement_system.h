@@ -8,7 +8,9 @@ namespace game {
 class MovementSystem : public lattice::SystemFilter<CustomKCC, PlayerLink, Agent, lattice::Transform2D, Bot> {
  public:
   std::string_view Name() const override { return "MovementSystem"; }
-  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC, PlayerLink* playerLink, Agent* agent, lattice::Transform2D* transform2D, Bot* bot) override;
+  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC,
+                    PlayerLink* playerLink, Agent* agent, lattice::Transform2D* transform2D,
+                    Bot* bot) override;
 };
 
 // The effect of ChangeKCCCommand on one controller: the behaviour asset at the path replaces the current

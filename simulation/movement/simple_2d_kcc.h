@@ -17,14 +17,16 @@ class Simple2DKCC : public CustomKCCBehaviour {
   static constexpr int32_t LOOKAHEAD_QUERY_HITS = 16;
   static constexpr size_t MAX_SORTED_CONTACTS = 64;
 
-  void Move(lattice::SimFrame& frame, lattice::EntityHandle entity, FixedVec2 direction, CustomKCC& kcc) const override;
+  void Move(lattice::SimFrame& frame, lattice::EntityHandle entity, FixedVec2 direction,
+            CustomKCC& kcc) const override;
   void Jump(lattice::SimFrame& frame, CustomKCC& kcc) const override;
   void UpdateKCC(lattice::SimFrame& frame, const KCCFilter& filter) const override;
   int32_t AddBroadPhaseQuery(lattice::SimFrame& frame, const KCCFilter& filter,
                              const CustomKCCConfig& config) const override;
 
  private:
-  void StopMovementOnWall(const lattice::Hit2D& hit1, const lattice::Hit2D& hit2, const KCCFilter& filter) const;
+  void StopMovementOnWall(const lattice::Hit2D& hit1, const lattice::Hit2D& hit2,
+                          const KCCFilter& filter) const;
 };
 
 }  // namespace game

@@ -9,7 +9,8 @@ class DestructiblePlatformSystem : public lattice::SystemFilter<lattice::Transfo
                                    public ISignalKCCCallbacks {
  public:
   std::string_view Name() const override { return "DestructiblePlatformSystem"; }
-  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, lattice::Transform2D* transform2D, DestructiblePlatform* destructiblePlatform) override;
+  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, lattice::Transform2D* transform2D,
+                    DestructiblePlatform* destructiblePlatform) override;
   void KCCCallbacks(lattice::SimFrame& frame, lattice::EntityHandle character, const lattice::Hit2D& hit,
                     bool isLinecast) override;
 };

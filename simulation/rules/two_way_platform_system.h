@@ -9,7 +9,8 @@ class TwoWayPlatformSystem : public lattice::SystemFilter<CustomKCC, DropPlatfor
                              public ISignalKCCCallbacks {
  public:
   std::string_view Name() const override { return "TwoWayPlatformSystem"; }
-  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC, DropPlatform* dropPlatform) override;
+  void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* customKCC,
+                    DropPlatform* dropPlatform) override;
   void KCCCallbacks(lattice::SimFrame& frame, lattice::EntityHandle character, const lattice::Hit2D& hit,
                     bool isLinecast) override;
 };

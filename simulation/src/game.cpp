@@ -85,38 +85,38 @@ lattice::FrameLayoutSettings PlatformerGame::LayoutSettings() const {
 
 // The tick order. Each line: what the system reads and writes.
 void PlatformerGame::CreateSystems(lattice::SystemSchedule& s) const {
-  s.Add<lattice::PredictionCulling2DSystem>();    // 0  transforms -> culled flags (predicted ticks)
-  s.Add<lattice::PredictionCulling3DSystem>();    // 1  no 3D content
-  s.Add<BroadPhaseQueryKCCSystem>();              // 2  controllers -> registered physics queries
-  s.Add<lattice::Physics2DSystem>();              // 3  bodies, queries -> moved bodies, query results
-  s.Add<lattice::PhysicsStep3DSystem>();          // 4  no 3D content
-  s.Add<lattice::DebugCommandSystem>();           // 5  platform debug commands -> entities
-  s.Add<lattice::NavigationSystem>();             // 6  not used by the game
-  s.Add<lattice::MapEntityCreationSystem>();      // 7  map asset -> map entities (start, map change)
-  s.Add<lattice::PlayerConnectionSystem>();       // 8  slot connections -> PlayerLastConnectionState
-  s.Add<AISystem>();                              // 9  bots -> Bot.Input
-  s.Add<CustomKCCSystem>();                       // 10 query results -> contacts, position, KCCCallbacks
-  s.Add<TwoWayPlatformSystem>();                  // 11 drop input -> one-way platform state
-  s.Add<InteractiveManagementSystem>();           // 12 commands -> controller, positions, system bits
-  s.Add<BetterJumpSystem>();                      // 13 velocity (gravity multipliers)
-  s.Add<ApexTimeSystem>();                        // 14 MaxSpeed near the apex
-  s.Add<JumpInputBufferSystem>();                 // 15 buffered jump presses -> jumps
-  s.Add<MovementSystem>();                        // 16 input -> velocity, jumps, character events
-  s.Add<CoyoteTimeSystem>();                      // 17 late jumps after leaving ground
-  s.Add<DoubleJumpSystem>();                      // 18 air jumps
-  s.Add<WallJumpSystem>();                        // 19 wall slide and jumps
-  s.Add<DashSystem>();                            // 20 dashes
-  s.Add<SpinPlatformSystem>();                    // 21 rotation of spinning platforms
-  s.Add<DestructiblePlatformSystem>();            // 22 dropping platforms
-  s.Add<MovingPlatformSystem>();                  // 23 moving platforms
-  s.Add<SpawnerSystem>();                         // 24 player data -> spawned characters (signal)
-  s.Add<PushSystem>();                            // 25 contacts -> impulses on bodies (signal)
-  s.Add<AgentSystem>();                           // 26 life cycle, developer commands
-  s.Add<DamagingSystem>();                        // 27 hazard contacts -> kills (signal)
-  s.Add<FinishSystem>();                          // 28 positions -> qualification, elimination
-  s.Add<GameStartSystem>();                       // 29 start delay, countdown, bots
-  s.Add<MapChangeSystem>();                       // 30 map end -> next map or match end
-  s.Add<TimeoutFinishSystem>();                   // 31 map time-out
+  s.Add<lattice::PredictionCulling2DSystem>();  // 0  transforms -> culled flags (predicted ticks)
+  s.Add<lattice::PredictionCulling3DSystem>();  // 1  no 3D content
+  s.Add<BroadPhaseQueryKCCSystem>();            // 2  controllers -> registered physics queries
+  s.Add<lattice::Physics2DSystem>();            // 3  bodies, queries -> moved bodies, query results
+  s.Add<lattice::PhysicsStep3DSystem>();        // 4  no 3D content
+  s.Add<lattice::DebugCommandSystem>();         // 5  platform debug commands -> entities
+  s.Add<lattice::NavigationSystem>();           // 6  not used by the game
+  s.Add<lattice::MapEntityCreationSystem>();    // 7  map asset -> map entities (start, map change)
+  s.Add<lattice::PlayerConnectionSystem>();     // 8  slot connections -> PlayerLastConnectionState
+  s.Add<AISystem>();                            // 9  bots -> Bot.Input
+  s.Add<CustomKCCSystem>();                     // 10 query results -> contacts, position, KCCCallbacks
+  s.Add<TwoWayPlatformSystem>();                // 11 drop input -> one-way platform state
+  s.Add<InteractiveManagementSystem>();         // 12 commands -> controller, positions, system bits
+  s.Add<BetterJumpSystem>();                    // 13 velocity (gravity multipliers)
+  s.Add<ApexTimeSystem>();                      // 14 MaxSpeed near the apex
+  s.Add<JumpInputBufferSystem>();               // 15 buffered jump presses -> jumps
+  s.Add<MovementSystem>();                      // 16 input -> velocity, jumps, character events
+  s.Add<CoyoteTimeSystem>();                    // 17 late jumps after leaving ground
+  s.Add<DoubleJumpSystem>();                    // 18 air jumps
+  s.Add<WallJumpSystem>();                      // 19 wall slide and jumps
+  s.Add<DashSystem>();                          // 20 dashes
+  s.Add<SpinPlatformSystem>();                  // 21 rotation of spinning platforms
+  s.Add<DestructiblePlatformSystem>();          // 22 dropping platforms
+  s.Add<MovingPlatformSystem>();                // 23 moving platforms
+  s.Add<SpawnerSystem>();                       // 24 player data -> spawned characters (signal)
+  s.Add<PushSystem>();                          // 25 contacts -> impulses on bodies (signal)
+  s.Add<AgentSystem>();                         // 26 life cycle, developer commands
+  s.Add<DamagingSystem>();                      // 27 hazard contacts -> kills (signal)
+  s.Add<FinishSystem>();                        // 28 positions -> qualification, elimination
+  s.Add<GameStartSystem>();                     // 29 start delay, countdown, bots
+  s.Add<MapChangeSystem>();                     // 30 map end -> next map or match end
+  s.Add<TimeoutFinishSystem>();                 // 31 map time-out
 
   s.RegisterSignal<ISignalKCCCallbacks>();
   s.RegisterSignal<ISignalOnKCCTunnelingCorrection>();

@@ -5,9 +5,9 @@
 
 #include "engine/ecs/asset_database.h"
 #include "engine/ecs/map_asset.h"
+#include "engine/physics/frame/physics_frame.h"
 #include "engine/session/session_runner.h"
 #include "simulation/game.h"
-#include "engine/physics/frame/physics_frame.h"
 #include "simulation/model/model.h"
 #include "simulation/movement/simple_2d_kcc.h"
 
@@ -53,7 +53,8 @@ inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
   moving->Velocity = lattice::Fixed::FromInt(2);
   assets->Add("configs/test/moving", std::move(moving));
   auto dropping = std::make_unique<DestructiblePlatformConfig>();
-  dropping->DestructionTime = dropping->DropTime = dropping->DropDistance = dropping->RespawnTime = lattice::FixedConst::One;
+  dropping->DestructionTime = dropping->DropTime = dropping->DropDistance = dropping->RespawnTime =
+      lattice::FixedConst::One;
   assets->Add("configs/test/dropping", std::move(dropping));
   auto spinning = std::make_unique<SpinPlatformConfig>();
   spinning->Speed = lattice::FixedConst::One;
@@ -64,7 +65,8 @@ inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
   // 300 map entities: 100 moving and 100 dropping platforms, 50 spinning ones, 50 hazards.
   for (int i = 0; i < 300; ++i) {
     const lattice::FixedVec2 position{lattice::Fixed::FromInt(i), lattice::Fixed::FromInt(2)};
-    std::vector<lattice::ComponentData> components{lattice::ComponentData::Of(lattice::Transform2D{position, {}})};
+    std::vector<lattice::ComponentData> components{
+        lattice::ComponentData::Of(lattice::Transform2D{position, {}})};
     if (i < 100) {
       MovingPlatform platform;
       platform.Config = lattice::AssetRef::FromPath("configs/test/moving");
@@ -74,7 +76,8 @@ inline std::shared_ptr<lattice::AssetDatabase> TestAssets() {
       platform.Config = lattice::AssetRef::FromPath("configs/test/dropping");
       components.push_back(lattice::ComponentData::Of(platform));
     } else if (i < 250) {
-      components.push_back(lattice::ComponentData::Of(SpinPlatform{lattice::AssetRef::FromPath("configs/test/spinning")}));
+      components.push_back(
+          lattice::ComponentData::Of(SpinPlatform{lattice::AssetRef::FromPath("configs/test/spinning")}));
     } else {
       components.push_back(lattice::ComponentData::Of(Damaging{}));
     }
@@ -97,7 +100,8 @@ inline std::vector<uint8_t> TestConfig(int32_t seed) {
 
 inline std::unique_ptr<lattice::Simulation> MakeGameSimulation(const PlatformerGame& game, int32_t seed = 1) {
   std::string error;
-  auto sim = lattice::Simulation::Create(game, TestAssets(), TestConfig(seed), lattice::SimulationSettings{20}, &error);
+  auto sim = lattice::Simulation::Create(game, TestAssets(), TestConfig(seed),
+                                         lattice::SimulationSettings{20}, &error);
   if (!sim) throw std::runtime_error(error);
   return sim;
 }
@@ -105,8 +109,8 @@ inline std::unique_ptr<lattice::Simulation> MakeGameSimulation(const PlatformerG
 // Adds 20 live characters standing on the floor straight into a frame, and starts the map running.
 inline void AddCharacters(lattice::SimFrame& frame) {
   for (int slot = 0; slot < 20; ++slot) {
-    const lattice::EntityHandle character =
-        frame.Create(CharacterComponents(slot, {lattice::Fixed::FromInt(slot * 2), lattice::Fixed::FromRaw(29000)}));
+    const lattice::EntityHandle character = frame.Create(
+        CharacterComponents(slot, {lattice::Fixed::FromInt(slot * 2), lattice::Fixed::FromRaw(29000)}));
     frame.Get<Agent>(character).SetIsAlive(true);
   }
   GlobalsOf(frame).InputEnabled = true;

@@ -13,21 +13,47 @@ using namespace game::testing;
 TEST(SystemList, ThirtyTwoSystemsInTheirFixedOrderAllEnabledAndInputDisabledAtCreation) {
   PlatformerGame game;
   auto sim = MakeGameSimulation(game);
-  const std::vector<std::string> expected = {
-      "PredictionCulling2D", "PredictionCulling3D", "BroadPhaseQueryKCCSystem", "PhysicsStep2D", "PhysicsStep3D",
-      "DebugCommandExecutor", "Navigation", "MapEntityCreation", "PlayerConnection", "AISystem", "CustomKCCSystem",
-      "TwoWayPlatformSystem", "InteractiveManagementSystem", "BetterJumpSystem", "ApexTimeSystem",
-      "JumpInputBufferSystem", "MovementSystem", "CoyoteTimeSystem", "DoubleJumpSystem", "WallJumpSystem",
-      "DashSystem", "SpinPlatformSystem", "DestructiblePlatformSystem", "MovingPlatformSystem", "SpawnerSystem",
-      "PushSystem", "AgentSystem", "DamagingSystem", "FinishSystem", "GameStartSystem", "MapChangeSystem",
-      "TimeoutFinishSystem"};
+  const std::vector<std::string> expected = {"PredictionCulling2D",
+                                             "PredictionCulling3D",
+                                             "BroadPhaseQueryKCCSystem",
+                                             "PhysicsStep2D",
+                                             "PhysicsStep3D",
+                                             "DebugCommandExecutor",
+                                             "Navigation",
+                                             "MapEntityCreation",
+                                             "PlayerConnection",
+                                             "AISystem",
+                                             "CustomKCCSystem",
+                                             "TwoWayPlatformSystem",
+                                             "InteractiveManagementSystem",
+                                             "BetterJumpSystem",
+                                             "ApexTimeSystem",
+                                             "JumpInputBufferSystem",
+                                             "MovementSystem",
+                                             "CoyoteTimeSystem",
+                                             "DoubleJumpSystem",
+                                             "WallJumpSystem",
+                                             "DashSystem",
+                                             "SpinPlatformSystem",
+                                             "DestructiblePlatformSystem",
+                                             "MovingPlatformSystem",
+                                             "SpawnerSystem",
+                                             "PushSystem",
+                                             "AgentSystem",
+                                             "DamagingSystem",
+                                             "FinishSystem",
+                                             "GameStartSystem",
+                                             "MapChangeSystem",
+                                             "TimeoutFinishSystem"};
   ASSERT_EQ(sim->Schedule().Count(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(sim->Schedule().At(i).Name(), expected[i]) << i;
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(sim->Schedule().At(i).Name(), expected[i]) << i;
 
   lattice::SessionRunner runner(std::move(sim));
   ASSERT_TRUE(runner.Start().Ok) << runner.Failure();
   lattice::SimFrame frame = runner.View(false);
-  for (int i = 0; i < 32; ++i) EXPECT_TRUE(frame.IsSystemEnabled(i)) << i;
+  for (int i = 0; i < 32; ++i)
+    EXPECT_TRUE(frame.IsSystemEnabled(i)) << i;
   EXPECT_FALSE(GlobalsOf(frame).InputEnabled);
   EXPECT_EQ(frame.Count<MovingPlatform>(), 100) << "the map's entities are created with the first frame";
   EXPECT_EQ(frame.Count<lattice::Transform2D>(), 300);
@@ -41,8 +67,8 @@ TEST(SystemList, KccCallbacksReachTheSixImplementersInTableOrder) {
     names.emplace_back(sim->Schedule().At(static_cast<size_t>(implementer.SystemIndex)).Name());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"TwoWayPlatformSystem", "SpinPlatformSystem",
-                                             "DestructiblePlatformSystem", "MovingPlatformSystem", "PushSystem",
-                                             "DamagingSystem"}));
+                                             "DestructiblePlatformSystem", "MovingPlatformSystem",
+                                             "PushSystem", "DamagingSystem"}));
   ASSERT_EQ(sim->Schedule().Implementers(ISignalOnKCCTunnelingCorrection::SIGNAL_ID).size(), 1u);
   ASSERT_EQ(sim->Schedule().Implementers(lattice::ISignalOnMapChanged::SIGNAL_ID).size(), 2u);
   EXPECT_EQ(sim->Schedule().Implementers(lattice::ISignalOnMapChanged::SIGNAL_ID)[0].SystemIndex, 7);
@@ -106,7 +132,8 @@ uint64_t ScriptedRun(int32_t seed) {
     lattice::TickInputRecord record;
     record.Tick = tick;
     for (int slot = 0; slot < 20; ++slot) {
-      const WireInput input{static_cast<uint8_t>((tick * 7 + slot) % 181), (tick + slot) % 5 == 0, tick % 3 == 0, false};
+      const WireInput input{static_cast<uint8_t>((tick * 7 + slot) % 181), (tick + slot) % 5 == 0,
+                            tick % 3 == 0, false};
       const auto bytes = EncodeWireInput(input);
       record.Slots[static_cast<size_t>(slot)].Input.assign(bytes.begin(), bytes.end());
     }

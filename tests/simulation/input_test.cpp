@@ -43,8 +43,9 @@ TEST(InputDirection, DecodesEverySectorBoundaryOfTheTable) {
     uint8_t first, last;
     const char *x, *y;
   } sectors[] = {
-      {1, 16, "0", "1"},      {17, 31, "-1", "1"},  {32, 61, "-1", "0"}, {62, 76, "-1", "-1"}, {77, 106, "0", "-1"},
-      {107, 121, "1", "-1"}, {122, 151, "1", "0"}, {152, 166, "1", "1"}, {167, 180, "0", "1"},
+      {1, 16, "0", "1"},    {17, 31, "-1", "1"},  {32, 61, "-1", "0"},
+      {62, 76, "-1", "-1"}, {77, 106, "0", "-1"}, {107, 121, "1", "-1"},
+      {122, 151, "1", "0"}, {152, 166, "1", "1"}, {167, 180, "0", "1"},
   };
   for (const auto& s : sectors) {
     EXPECT_EQ(Input::DecodeDirection(s.first), V(s.x, s.y)) << int{s.first};
@@ -59,7 +60,7 @@ TEST(ButtonState, PressReleaseAndTheBooleanForm) {
     int32_t tick;
     bool held, down, pressed;
   } steps[] = {
-      {9, false, false, false}, {10, true, true, true}, {11, true, true, false},
+      {9, false, false, false}, {10, true, true, true},    {11, true, true, false},
       {12, true, true, false},  {13, false, false, false}, {14, true, true, true},
   };
   for (const auto& s : steps) {

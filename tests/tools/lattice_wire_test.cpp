@@ -6,13 +6,15 @@ namespace wire {
 namespace {
 
 TEST(LatticeWire, RuntimeConfigRoundTripsThroughJsonWithDefaultsForMissingKeys) {
-  const Result encoded = EncodeJson("runtime-config", R"({"Seed": -5, "IsTutorial": true, "Map": 18446744073709551615})");
+  const Result encoded =
+      EncodeJson("runtime-config", R"({"Seed": -5, "IsTutorial": true, "Map": 18446744073709551615})");
   ASSERT_TRUE(encoded.Ok) << encoded.Text;
   EXPECT_EQ(encoded.Bytes.size(), 102u);
   const Result decoded = DecodeBytes("runtime-config", encoded.Bytes);
   ASSERT_TRUE(decoded.Ok) << decoded.Text;
   EXPECT_NE(decoded.Text.find(R"("Seed":-5)"), std::string::npos) << decoded.Text;
-  EXPECT_NE(decoded.Text.find(R"("PlayersOutRound1":5)"), std::string::npos) << "missing keys take the defaults";
+  EXPECT_NE(decoded.Text.find(R"("PlayersOutRound1":5)"), std::string::npos)
+      << "missing keys take the defaults";
   EXPECT_NE(decoded.Text.find(R"("Map":18446744073709551615)"), std::string::npos);
   // Decode output encodes again to the same bytes.
   const Result again = EncodeJson("runtime-config", decoded.Text);
@@ -21,7 +23,8 @@ TEST(LatticeWire, RuntimeConfigRoundTripsThroughJsonWithDefaultsForMissingKeys) 
 }
 
 TEST(LatticeWire, PlayerTextsAndInputButtons) {
-  const Result player = EncodeJson("runtime-player", R"({"EntityPrototype": 3, "NickName": "Zoë", "SkinId": null})");
+  const Result player =
+      EncodeJson("runtime-player", R"({"EntityPrototype": 3, "NickName": "Zoë", "SkinId": null})");
   ASSERT_TRUE(player.Ok) << player.Text;
   EXPECT_EQ(DecodeBytes("runtime-player", player.Bytes).Text,
             R"({"EntityPrototype":3,"NickName":"Zoë","SkinId":null,"IsAi":false})");
@@ -50,7 +53,8 @@ TEST(LatticeWire, RefusesWhatItCannotEncodeOrDecode) {
     EXPECT_FALSE(result.Ok) << c.json;
     EXPECT_NE(result.Text.find(c.error), std::string::npos) << c.json << " -> " << result.Text;
   }
-  EXPECT_NE(DecodeBytes("runtime-config", std::vector<uint8_t>(101)).Text.find("cannot decode"), std::string::npos);
+  EXPECT_NE(DecodeBytes("runtime-config", std::vector<uint8_t>(101)).Text.find("cannot decode"),
+            std::string::npos);
   std::string error;
   EXPECT_FALSE(FromHex("abc", &error));
   EXPECT_FALSE(FromHex("zz", &error));

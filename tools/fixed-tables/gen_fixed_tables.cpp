@@ -9,11 +9,13 @@
 
 namespace {
 
-constexpr int SIN_STEPS = 1024;     // entries per quarter turn
-constexpr int SIN_SHIFT = 30;       // sine table values are sin * 2^30
-constexpr int ACOS_ENTRIES = 65537; // one per raw input 0..65536
+constexpr int SIN_STEPS = 1024;      // entries per quarter turn
+constexpr int SIN_SHIFT = 30;        // sine table values are sin * 2^30
+constexpr int ACOS_ENTRIES = 65537;  // one per raw input 0..65536
 
-long double RoundHalfAway(long double v) { return v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L); }
+long double RoundHalfAway(long double v) {
+  return v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L);
+}
 
 }  // namespace
 

@@ -36,8 +36,9 @@ std::string PlayerName() {
 
 // The match's maps: exactly the ones asked for, or else the first-run maps of the game settings that
 // the content has, topped up with other maps eligible for the round.
-std::vector<const content::MapSummary*> PickMaps(const content::LoadedContent& loaded, std::vector<std::string> wanted,
-                                                 bool topUp, std::string* unknown) {
+std::vector<const content::MapSummary*> PickMaps(const content::LoadedContent& loaded,
+                                                 std::vector<std::string> wanted, bool topUp,
+                                                 std::string* unknown) {
   std::vector<const content::MapSummary*> maps;
   for (const std::string& name : wanted) {
     const auto* map = loaded.FindMap(name);
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
   int maxTicks = 0;
   std::vector<std::string> screenshots;
   app.add_option("--seed", seed, "seed of the match");
-  app.add_option("--maps", mapNames, "scene names of the maps, 1 to 4 (default: the first-run maps)")->delimiter(',');
+  app.add_option("--maps", mapNames, "scene names of the maps, 1 to 4 (default: the first-run maps)")
+      ->delimiter(',');
   app.add_flag("--headless", headless, "no window; run as fast as possible");
   app.add_option("--max-ticks", maxTicks, "stop after this many ticks");
   app.add_option("--screenshot", screenshots, "TICK:FILE.png, repeatable");
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path root = ContentRoot();
   const content::LoadedContent loaded = content::LoadContent(root);
-  for (const std::string& problem : loaded.Errors) std::cerr << "content: " << problem << "\n";
+  for (const std::string& problem : loaded.Errors)
+    std::cerr << "content: " << problem << "\n";
   if (!loaded.Ok()) return 2;
 
   game::RuntimeConfig config;
@@ -100,13 +103,15 @@ int main(int argc, char** argv) {
   }
   config.Seed = seed;
   lattice::AssetRef* slots[] = {&config.Map, &config.Map2, &config.Map3, &config.Map4};
-  for (size_t i = 0; i < maps.size(); ++i) *slots[i] = lattice::AssetRef::FromPath(maps[i]->Path);
+  for (size_t i = 0; i < maps.size(); ++i)
+    *slots[i] = lattice::AssetRef::FromPath(maps[i]->Path);
   config.MapsToPlay = static_cast<uint8_t>(maps.size());
   config.RealPlayers = 1;
   if (loaded.Assets->Find(config.SimulationConfig.Id) == nullptr) {
     config.SimulationConfig = lattice::AssetRef::FromPath("configs/Simulation");
   }
-  if (loaded.Assets->Find(config.BotPrototype.Id) == nullptr) config.BotPrototype = lattice::AssetRef::FromPath("prototypes/Bot");
+  if (loaded.Assets->Find(config.BotPrototype.Id) == nullptr)
+    config.BotPrototype = lattice::AssetRef::FromPath("prototypes/Bot");
 
   std::map<int, std::string> shots;
   std::string problem;
@@ -131,17 +136,18 @@ int main(int argc, char** argv) {
   lattice::SessionRunner runner(std::move(sim));
   bool finished = false;
   std::string winner;
-  runner.Events().Subscribe<game::EventMatchFinished>([&](const game::EventMatchFinished&, const lattice::EventInfo&) {
-    finished = true;
-  });
-  runner.Events().Subscribe<game::EventPlayerQualified>([&](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
-    if (e.PlayerRef.Index == 0) std::printf("you qualified in position %d\n", e.Position);
-  });
-  runner.Events().Subscribe<game::EventPlayerEliminated>([&](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
-    if (e.PlayerRef.Index == 0) {
-      std::printf(e.Position == 1 ? "you won the match!\n" : "you are out, in position %d\n", e.Position);
-    }
-  });
+  runner.Events().Subscribe<game::EventMatchFinished>(
+      [&](const game::EventMatchFinished&, const lattice::EventInfo&) { finished = true; });
+  runner.Events().Subscribe<game::EventPlayerQualified>(
+      [&](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
+        if (e.PlayerRef.Index == 0) std::printf("you qualified in position %d\n", e.Position);
+      });
+  runner.Events().Subscribe<game::EventPlayerEliminated>(
+      [&](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
+        if (e.PlayerRef.Index == 0) {
+          std::printf(e.Position == 1 ? "you won the match!\n" : "you are out, in position %d\n", e.Position);
+        }
+      });
   if (const auto started = runner.Start(); !started.Ok) {
     std::cerr << "lattice-play: " << started.Error << "\n";
     return 1;
@@ -160,7 +166,8 @@ int main(int argc, char** argv) {
   options.MaxTicks = maxTicks;
   options.Screenshots = shots;
   const auto source = [&](lattice::SimFrame& frame, lattice::TickInputRecord& record) {
-    for (auto& slot : record.Slots) slot.Input.assign(idle.begin(), idle.end());
+    for (auto& slot : record.Slots)
+      slot.Input.assign(idle.begin(), idle.end());
     record.Slots[0].Connected = true;
     if (frame.Number() == 0) record.Slots[0].PlayerData = playerData;
     if (headless) {  // without a keyboard the local player just runs and hops
@@ -169,15 +176,20 @@ int main(int argc, char** argv) {
       record.Slots[0].Input.assign(bytes.begin(), bytes.end());
     }
   };
-  std::printf("Lattice Party: %zu maps, you against 19 bots. Arrows/WASD move, Space jumps, Shift dashes, E pushes, Esc quits.\n",
-              maps.size());
+  std::printf(
+      "Lattice Party: %zu maps, you against 19 bots. Arrows/WASD move, Space jumps, Shift dashes, E pushes, "
+      "Esc quits.\n",
+      maps.size());
   const client::MatchWindowResult result =
       client::RunMatchWindow(runner, options, source, [&](lattice::SimFrame&) { return finished; });
   if (!result.Ok) {
     std::cerr << "lattice-play: " << result.Error << "\n";
     return 1;
   }
-  std::printf("%s after %d ticks (%.1f s of play)\n", finished ? "match over" : result.Closed ? "window closed" : "stopped",
+  std::printf("%s after %d ticks (%.1f s of play)\n",
+              finished        ? "match over"
+              : result.Closed ? "window closed"
+                              : "stopped",
               result.Ticks, result.Ticks / 60.0);
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <iterator>
 
-#include "engine/fixed/fixed_parse.h"
 #include "engine/fixed/fixed_math.h"
+#include "engine/fixed/fixed_parse.h"
 #include "simulation/model/input.h"
 #include "tools/lattice-wire/wire_json.h"
 
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   std::string record, hex, x, y, code;
 
-  auto* encode = app.add_subcommand("encode", "Read a JSON object on standard input and print the bytes as hex");
+  auto* encode =
+      app.add_subcommand("encode", "Read a JSON object on standard input and print the bytes as hex");
   encode->add_option("record", record, "runtime-config, runtime-player or input")->required();
   auto* decode = app.add_subcommand("decode", "Print the JSON of hex-encoded bytes");
   decode->add_option("record", record, "runtime-config, runtime-player or input")->required();
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
   }
 
   if (*encode || *decode) {
-    if (!wire::IsKnownRecord(record)) return Fail("unknown record '" + record + "' (runtime-config, runtime-player, input)");
+    if (!wire::IsKnownRecord(record))
+      return Fail("unknown record '" + record + "' (runtime-config, runtime-player, input)");
   }
   if (*encode) {
     const std::string json((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
       used = 0;
     }
-    if (used != code.size() || value < 0 || value > 180) return Fail("bad code '" + code + "': expected 0..180");
+    if (used != code.size() || value < 0 || value > 180)
+      return Fail("bad code '" + code + "': expected 0..180");
     const lattice::FixedVec2 v = game::Input::DecodeDirection(static_cast<uint8_t>(value));
     std::cout << v.X.FloorToInt() << " " << v.Y.FloorToInt() << "\n";
     return 0;

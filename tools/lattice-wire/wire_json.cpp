@@ -37,7 +37,8 @@ class Reader {
         }
       }
     } else {
-      if (!it->is_number_unsigned() || it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())) {
+      if (!it->is_number_unsigned() ||
+          it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())) {
         const int64_t value = it->get<int64_t>();
         if (value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max()) {
           field = static_cast<T>(value);
@@ -125,9 +126,13 @@ ordered WriteConfig(const game::RuntimeConfig& c) {
   return j;
 }
 
-ordered TextJson(const std::optional<std::string>& text) { return text ? ordered(*text) : ordered(nullptr); }
+ordered TextJson(const std::optional<std::string>& text) {
+  return text ? ordered(*text) : ordered(nullptr);
+}
 
-Result Fail(std::string message) { return {{}, std::move(message), false}; }
+Result Fail(std::string message) {
+  return {{}, std::move(message), false};
+}
 
 }  // namespace
 
@@ -195,8 +200,9 @@ Result DecodeBytes(const std::string& record, const std::vector<uint8_t>& bytes)
     j["SkinId"] = TextJson(player->SkinId);
     j["IsAi"] = player->IsAi;
   } else if (record == "input") {
-    if (bytes.size() < 2) return Fail("cannot decode input: data ends at bit " + std::to_string(bytes.size() * 8) +
-                                      ", 11 bits needed");
+    if (bytes.size() < 2)
+      return Fail("cannot decode input: data ends at bit " + std::to_string(bytes.size() * 8) +
+                  ", 11 bits needed");
     const game::WireInput input = game::DecodeWireInput(bytes);
     j = ordered::object();
     j["EncodedMovementDirection"] = input.EncodedMovementDirection;
@@ -235,7 +241,8 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& hex, std::string*
   for (size_t i = 0; i < hex.size(); i += 2) {
     const int high = digit(hex[i]), low = digit(hex[i + 1]);
     if (high < 0 || low < 0) {
-      *error = "bad hex: '" + hex.substr(high < 0 ? i : i + 1, 1) + "' at position " + std::to_string(high < 0 ? i : i + 1);
+      *error = "bad hex: '" + hex.substr(high < 0 ? i : i + 1, 1) + "' at position " +
+               std::to_string(high < 0 ? i : i + 1);
       return std::nullopt;
     }
     bytes.push_back(static_cast<uint8_t>(high * 16 + low));

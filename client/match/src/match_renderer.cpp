@@ -14,8 +14,12 @@ using lattice::app::Point;
 
 namespace {
 
-float ToFloat(lattice::Fixed value) { return static_cast<float>(value.Raw) / 65536.0f; }
-Point ToPoint(lattice::FixedVec2 v) { return {ToFloat(v.X), ToFloat(v.Y)}; }
+float ToFloat(lattice::Fixed value) {
+  return static_cast<float>(value.Raw) / 65536.0f;
+}
+Point ToPoint(lattice::FixedVec2 v) {
+  return {ToFloat(v.X), ToFloat(v.Y)};
+}
 
 const Color SKY{104, 176, 232, 255};
 const Color GROUND{86, 70, 60, 255};
@@ -46,7 +50,8 @@ std::vector<Point> Outline(const lattice::Shape2D& shape, const lattice::Transfo
   switch (shape.Type) {
     case lattice::ShapeType::Box: {
       const float hx = ToFloat(shape.Extents.X), hy = ToFloat(shape.Extents.Y);
-      for (Point p : {Point{-hx, -hy}, Point{hx, -hy}, Point{hx, hy}, Point{-hx, hy}}) points.push_back(place(p));
+      for (Point p : {Point{-hx, -hy}, Point{hx, -hy}, Point{hx, hy}, Point{-hx, hy}})
+        points.push_back(place(p));
       break;
     }
     case lattice::ShapeType::Circle: {
@@ -58,7 +63,8 @@ std::vector<Point> Outline(const lattice::Shape2D& shape, const lattice::Transfo
       break;
     }
     default:
-      for (int i = 0; i < shape.VertexCount; ++i) points.push_back(place(ToPoint(shape.Vertices[i])));
+      for (int i = 0; i < shape.VertexCount; ++i)
+        points.push_back(place(ToPoint(shape.Vertices[i])));
       break;
   }
   return points;
@@ -73,7 +79,8 @@ void DrawShape(Canvas& canvas, const std::vector<Point>& points, Color fill, boo
 }
 
 std::string NameOf(lattice::SimFrame& frame, const game::Agent& agent, const game::Bot* bot) {
-  if (const auto* player = frame.GetPlayerData<game::RuntimePlayer>(agent.PlayerRef); player && player->NickName) {
+  if (const auto* player = frame.GetPlayerData<game::RuntimePlayer>(agent.PlayerRef);
+      player && player->NickName) {
     return *player->NickName;
   }
   if (bot != nullptr && bot->NickName.Length > 0) return std::string(bot->NickName.View());
@@ -112,7 +119,9 @@ void MatchRenderer::Draw(Canvas& canvas, lattice::SimFrame& frame, const MatchRe
     for (const auto& spawn : level->SpawnPoints) {
       const Point at = ToPoint(spawn.Position);
       canvas.Line({at.X, at.Y}, {at.X, at.Y + 1.6f}, {60, 60, 60, 255}, 2);
-      canvas.FillPolygon(std::vector<Point>{{at.X, at.Y + 1.6f}, {at.X + 0.7f, at.Y + 1.35f}, {at.X, at.Y + 1.1f}}, CHECKPOINT);
+      canvas.FillPolygon(
+          std::vector<Point>{{at.X, at.Y + 1.6f}, {at.X + 0.7f, at.Y + 1.35f}, {at.X, at.Y + 1.1f}},
+          CHECKPOINT);
     }
     if (level->MapType == game::MapType::Race) {
       const float x = ToFloat(level->FinishLinePosition.X);
@@ -142,12 +151,18 @@ void MatchRenderer::Draw(Canvas& canvas, lattice::SimFrame& frame, const MatchRe
   while (colliders.Next(entity, collider, transform)) {
     if (frame.Has<game::Agent>(entity)) continue;
     Color color = GROUND;
-    if (frame.Has<game::Damaging>(entity)) color = HAZARD;
-    else if (frame.Has<game::MovingPlatform>(entity)) color = MOVING;
-    else if (frame.Has<game::SpinPlatform>(entity)) color = SPINNING;
-    else if (frame.Has<game::DestructiblePlatform>(entity)) color = DROPPING;
-    else if (frame.Has<game::TwoWayPlatform>(entity)) color = ONE_WAY;
-    else if (collider->IsTrigger) color = TRIGGER;
+    if (frame.Has<game::Damaging>(entity))
+      color = HAZARD;
+    else if (frame.Has<game::MovingPlatform>(entity))
+      color = MOVING;
+    else if (frame.Has<game::SpinPlatform>(entity))
+      color = SPINNING;
+    else if (frame.Has<game::DestructiblePlatform>(entity))
+      color = DROPPING;
+    else if (frame.Has<game::TwoWayPlatform>(entity))
+      color = ONE_WAY;
+    else if (collider->IsTrigger)
+      color = TRIGGER;
     if (collider->IsDisabled) color.A = 40;
     DrawShape(canvas, Outline(collider->Shape, *transform, collider->Offset), color,
               collider->Shape.Type == lattice::ShapeType::Segment);
@@ -158,7 +173,8 @@ void MatchRenderer::Draw(Canvas& canvas, lattice::SimFrame& frame, const MatchRe
   while (characters.Next(entity, agent, transform)) {
     if (!agent->IsAlive() && !agent->IsRespawning()) continue;
     const Point at = ToPoint(transform->Position);
-    Color body = PALETTE[static_cast<size_t>(agent->PlayerRef.Index) % (sizeof(PALETTE) / sizeof(PALETTE[0]))];
+    Color body =
+        PALETTE[static_cast<size_t>(agent->PlayerRef.Index) % (sizeof(PALETTE) / sizeof(PALETTE[0]))];
     if (!agent->IsAlive()) body.A = 90;
     const bool local = agent->PlayerRef.Index == options.LocalSlot;
     if (local) canvas.FillCircle({at.X, at.Y}, 0.58f, {255, 255, 255, 255});
@@ -168,7 +184,8 @@ void MatchRenderer::Draw(Canvas& canvas, lattice::SimFrame& frame, const MatchRe
     canvas.FillCircle({at.X + 0.15f * facing, at.Y + 0.1f}, 0.12f, {255, 255, 255, 255});
     canvas.FillCircle({at.X + 0.19f * facing, at.Y + 0.1f}, 0.06f, {20, 20, 30, 255});
     const std::string name = NameOf(frame, *agent, frame.TryGet<game::Bot>(entity));
-    canvas.Label({at.X, at.Y + 0.95f}, name, local ? Color{255, 240, 80, 255} : Color{255, 255, 255, 255}, local ? 15 : 12);
+    canvas.Label({at.X, at.Y + 0.95f}, name, local ? Color{255, 240, 80, 255} : Color{255, 255, 255, 255},
+                 local ? 15 : 12);
   }
 
   // Caption.

@@ -12,16 +12,19 @@ namespace client {
 
 namespace {
 long long NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 }  // namespace
 
 std::unique_ptr<MatchViewer> MatchViewer::Open(const MatchViewerOptions& options, std::string* error) {
-  if (options.Headless && std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (options.Headless && std::getenv("SDL_VIDEODRIVER") == nullptr)
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
   std::unique_ptr<MatchViewer> viewer(new MatchViewer());
   viewer->options = options;
-  viewer->canvas = lattice::app::Canvas::Open({options.Title, options.Width, options.Height, options.Headless}, error);
+  viewer->canvas =
+      lattice::app::Canvas::Open({options.Title, options.Width, options.Height, options.Headless}, error);
   if (!viewer->canvas) return nullptr;
   viewer->nextTickMicros = NowMicros();
   return viewer;
@@ -31,12 +34,15 @@ bool MatchViewer::PollEvents() {
   SDL_Event event;
   bool open = true;
   while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) open = false;
+    if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))
+      open = false;
   }
   return open;
 }
 
-game::WireInput MatchViewer::KeyboardInput() const { return ToWireInput(ReadKeyboard()); }
+game::WireInput MatchViewer::KeyboardInput() const {
+  return ToWireInput(ReadKeyboard());
+}
 
 bool MatchViewer::Show(lattice::SimFrame& frame, std::string* error) {
   MatchRenderOptions render;

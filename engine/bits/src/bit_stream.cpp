@@ -14,7 +14,9 @@ BitStream::BitStream(std::span<const uint8_t> bytes)
 BitStream::BitStream(ViewTag, std::span<const uint8_t> bytes)
     : readData(bytes.data()), bitLength(bytes.size() * 8), writing(false) {}
 
-BitStream BitStream::View(std::span<const uint8_t> bytes) { return BitStream(ViewTag{}, bytes); }
+BitStream BitStream::View(std::span<const uint8_t> bytes) {
+  return BitStream(ViewTag{}, bytes);
+}
 
 void BitStream::Fail(std::string message) {
   if (error.empty()) error = std::move(message);
@@ -42,8 +44,8 @@ uint64_t BitStream::ReadBits(int count) {
   }
   const size_t bits = static_cast<size_t>(count);
   if (bitPosition + bits > bitLength) {
-    Fail("data ends at bit " + std::to_string(bitLength) + ", " + std::to_string(bits) + " more bits needed at bit " +
-         std::to_string(bitPosition));
+    Fail("data ends at bit " + std::to_string(bitLength) + ", " + std::to_string(bits) +
+         " more bits needed at bit " + std::to_string(bitPosition));
     return 0;
   }
   uint64_t value = 0;
@@ -76,14 +78,30 @@ void BitStream::Serialize(bool& value) {
   SerializeUnsigned(*this, bit, 1);
   value = bit != 0;
 }
-void BitStream::Serialize(uint8_t& value) { SerializeUnsigned(*this, value, 8); }
-void BitStream::Serialize(int8_t& value) { SerializeSigned<int8_t, uint8_t>(*this, value, 8); }
-void BitStream::Serialize(uint16_t& value) { SerializeUnsigned(*this, value, 16); }
-void BitStream::Serialize(int32_t& value) { SerializeSigned<int32_t, uint32_t>(*this, value, 32); }
-void BitStream::Serialize(uint32_t& value) { SerializeUnsigned(*this, value, 32); }
-void BitStream::Serialize(int64_t& value) { SerializeSigned<int64_t, uint64_t>(*this, value, 64); }
-void BitStream::Serialize(uint64_t& value) { SerializeUnsigned(*this, value, 64); }
-void BitStream::Serialize(Fixed& value) { Serialize(value.Raw); }
+void BitStream::Serialize(uint8_t& value) {
+  SerializeUnsigned(*this, value, 8);
+}
+void BitStream::Serialize(int8_t& value) {
+  SerializeSigned<int8_t, uint8_t>(*this, value, 8);
+}
+void BitStream::Serialize(uint16_t& value) {
+  SerializeUnsigned(*this, value, 16);
+}
+void BitStream::Serialize(int32_t& value) {
+  SerializeSigned<int32_t, uint32_t>(*this, value, 32);
+}
+void BitStream::Serialize(uint32_t& value) {
+  SerializeUnsigned(*this, value, 32);
+}
+void BitStream::Serialize(int64_t& value) {
+  SerializeSigned<int64_t, uint64_t>(*this, value, 64);
+}
+void BitStream::Serialize(uint64_t& value) {
+  SerializeUnsigned(*this, value, 64);
+}
+void BitStream::Serialize(Fixed& value) {
+  Serialize(value.Raw);
+}
 void BitStream::Serialize(FixedVec2& value) {
   Serialize(value.X);
   Serialize(value.Y);
@@ -97,10 +115,12 @@ void BitStream::Serialize(std::optional<std::string>& text) {
     return;
   }
   if (IsWriting()) {
-    if (text->size() > 0xFFFF) return Fail("text of " + std::to_string(text->size()) + " bytes exceeds 65535");
+    if (text->size() > 0xFFFF)
+      return Fail("text of " + std::to_string(text->size()) + " bytes exceeds 65535");
     uint16_t count = static_cast<uint16_t>(text->size());
     Serialize(count);
-    for (char c : *text) WriteBits(static_cast<uint8_t>(c), 8);
+    for (char c : *text)
+      WriteBits(static_cast<uint8_t>(c), 8);
     return;
   }
   uint16_t count = 0;
@@ -111,13 +131,15 @@ void BitStream::Serialize(std::optional<std::string>& text) {
     return;
   }
   std::string value(count, '\0');
-  for (char& c : value) c = static_cast<char>(ReadBits(8));
+  for (char& c : value)
+    c = static_cast<char>(ReadBits(8));
   text = std::move(value);
 }
 
 std::vector<uint8_t> BitStream::ToBytes() const {
   if (!Ok()) return {};
-  return std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>((bitLength + 7) / 8));
+  return std::vector<uint8_t>(buffer.begin(),
+                              buffer.begin() + static_cast<std::ptrdiff_t>((bitLength + 7) / 8));
 }
 
 }  // namespace lattice

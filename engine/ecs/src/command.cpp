@@ -12,10 +12,12 @@ void DebugCommand::Serialize(BitStream& stream) {
 void CompoundCommand::Serialize(BitStream& stream) {
   if (registry == nullptr) return stream.Fail("compound command without a command list");
   uint8_t count = static_cast<uint8_t>(Commands.size());
-  if (stream.IsWriting() && Commands.size() > MAX_ENTRIES) return stream.Fail("compound command has too many entries");
+  if (stream.IsWriting() && Commands.size() > MAX_ENTRIES)
+    return stream.Fail("compound command has too many entries");
   stream.Serialize(count);
   if (stream.IsWriting()) {
-    for (const auto& command : Commands) registry->WriteEntry(stream, *command);
+    for (const auto& command : Commands)
+      registry->WriteEntry(stream, *command);
     return;
   }
   if (count > MAX_ENTRIES) return stream.Fail("compound command has too many entries");
@@ -27,7 +29,8 @@ void CompoundCommand::Serialize(BitStream& stream) {
 }
 
 CommandRegistry::CommandRegistry() {
-  AddKind("DebugCommand", typeid(DebugCommand), [](const CommandRegistry&) { return std::make_unique<DebugCommand>(); });
+  AddKind("DebugCommand", typeid(DebugCommand),
+          [](const CommandRegistry&) { return std::make_unique<DebugCommand>(); });
   AddKind("CompoundCommand", typeid(CompoundCommand),
           [](const CommandRegistry& registry) { return std::make_unique<CompoundCommand>(&registry); });
 }
@@ -51,7 +54,8 @@ std::unique_ptr<SimCommand> CommandRegistry::Create(size_t kind) const {
 
 void CommandRegistry::WriteEntry(BitStream& stream, const SimCommand& command) const {
   const int kind = KindOf(command);
-  if (kind < 0) return stream.Fail(std::string("command kind not in the session's list: ") + typeid(command).name());
+  if (kind < 0)
+    return stream.Fail(std::string("command kind not in the session's list: ") + typeid(command).name());
   stream.WriteBits(static_cast<uint64_t>(kind), KIND_BITS);
   const_cast<SimCommand&>(command).Serialize(stream);  // writing does not change the command
 }
@@ -77,7 +81,8 @@ std::vector<uint8_t> CommandRegistry::Encode(const SimCommand& command, std::str
   WriteEntry(stream, command);
   std::vector<uint8_t> bytes = stream.ToBytes();
   std::string problem = stream.Ok() ? std::string() : stream.Error();
-  if (problem.empty() && bytes.size() > MAX_COMMAND_BYTES) problem = "command encodes to more than 1024 bytes";
+  if (problem.empty() && bytes.size() > MAX_COMMAND_BYTES)
+    problem = "command encodes to more than 1024 bytes";
   if (!problem.empty()) {
     if (error != nullptr) *error = problem;
     return {};
@@ -86,7 +91,8 @@ std::vector<uint8_t> CommandRegistry::Encode(const SimCommand& command, std::str
 }
 
 CommandRegistry::Decoded CommandRegistry::Decode(std::span<const uint8_t> bytes) const {
-  if (bytes.size() > MAX_COMMAND_BYTES) return {nullptr, "command of " + std::to_string(bytes.size()) + " bytes is too large"};
+  if (bytes.size() > MAX_COMMAND_BYTES)
+    return {nullptr, "command of " + std::to_string(bytes.size()) + " bytes is too large"};
   BitStream stream(bytes);
   auto command = ReadEntry(stream, true);
   if (!stream.Ok()) return {nullptr, stream.Error()};

@@ -7,9 +7,11 @@ ComponentRegistry::ComponentRegistry() : kinds(MAX_COMPONENT_TYPES) {}
 std::string ComponentRegistry::RegisterKind(ComponentTypeIndex index, std::string name, uint32_t size,
                                             uint32_t alignment, uint32_t capacity,
                                             ComponentRemovedCallback onRemoved, bool signalOnAdded) {
-  if (index >= MAX_COMPONENT_TYPES) return "component '" + name + "' has index " + std::to_string(index) + " past the limit";
+  if (index >= MAX_COMPONENT_TYPES)
+    return "component '" + name + "' has index " + std::to_string(index) + " past the limit";
   if (kinds[index].Registered) {
-    return "component '" + name + "' has index " + std::to_string(index) + ", already taken by '" + kinds[index].Name + "'";
+    return "component '" + name + "' has index " + std::to_string(index) + ", already taken by '" +
+           kinds[index].Name + "'";
   }
   if (capacity == 0) return "component '" + name + "' needs a capacity above zero";
   ComponentKindInfo& kind = kinds[index];

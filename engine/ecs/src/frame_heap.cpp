@@ -24,7 +24,8 @@ uint32_t FrameHeap::Allocate(size_t bytes) {
       continue;
     }
     if (++runLength == needed) {
-      for (size_t u = runStart; u < runStart + needed; ++u) Mark(u, true);
+      for (size_t u = runStart; u < runStart + needed; ++u)
+        Mark(u, true);
       std::memset(base + runStart * UNIT, 0, needed * UNIT);
       return static_cast<uint32_t>(runStart * UNIT);
     }
@@ -36,14 +37,16 @@ void FrameHeap::Free(uint32_t offset, size_t bytes) {
   if (offset == 0) return;
   const size_t first = offset / UNIT;
   const size_t count = bytes == 0 ? 1 : (bytes + UNIT - 1) / UNIT;
-  for (size_t u = first; u < first + count && u < Units(); ++u) Mark(u, false);
+  for (size_t u = first; u < first + count && u < Units(); ++u)
+    Mark(u, false);
   // Freed bytes are zeroed so that the frame's checksum does not depend on what they held.
   std::memset(base + offset, 0, count * UNIT);
 }
 
 size_t FrameHeap::UnitsInUse() const {
   size_t count = 0;
-  for (size_t unit = BitmapUnits(); unit < Units(); ++unit) count += Used(unit) ? 1u : 0u;
+  for (size_t unit = BitmapUnits(); unit < Units(); ++unit)
+    count += Used(unit) ? 1u : 0u;
   return count;
 }
 

@@ -3,7 +3,9 @@
 namespace lattice {
 namespace {
 constexpr size_t BLOCK_ALIGNMENT = 16;
-size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+size_t AlignUp(size_t value, size_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
 }  // namespace
 
 FrameLayout::FrameLayout(const ComponentRegistry& registry, const FrameLayoutSettings& settings) {

@@ -31,7 +31,8 @@ void DebugCommandSystem::Update(SimFrame& frame) {
         frame.Destroy(command->Entity);
         break;
       case DebugCommand::SET_POSITION:
-        if (auto* transform = frame.TryGet<Transform2D>(command->Entity)) transform->Position = command->Position;
+        if (auto* transform = frame.TryGet<Transform2D>(command->Entity))
+          transform->Position = command->Position;
         break;
       default:
         break;
@@ -39,7 +40,9 @@ void DebugCommandSystem::Update(SimFrame& frame) {
   }
 }
 
-void MapEntityCreationSystem::OnInit(SimFrame& frame) { CreateMapEntities(frame, frame.Map()); }
+void MapEntityCreationSystem::OnInit(SimFrame& frame) {
+  CreateMapEntities(frame, frame.Map());
+}
 
 void MapEntityCreationSystem::OnMapChanged(SimFrame& frame, AssetRef /*previousMap*/) {
   DestroyMapEntities(frame);

@@ -10,7 +10,9 @@ namespace lattice {
 
 // --- FrameBuffer ---
 
-void FrameBuffer::Free::operator()(std::byte* p) const { std::free(p); }
+void FrameBuffer::Free::operator()(std::byte* p) const {
+  std::free(p);
+}
 
 FrameBuffer::FrameBuffer(size_t bytes) : size(bytes) {
   constexpr size_t ALIGNMENT = 64;
@@ -20,7 +22,9 @@ FrameBuffer::FrameBuffer(size_t bytes) : size(bytes) {
   std::memset(data.get(), 0, rounded == 0 ? ALIGNMENT : rounded);
 }
 
-FrameBuffer::FrameBuffer(const FrameBuffer& other) : FrameBuffer(other.size) { CopyFrom(other); }
+FrameBuffer::FrameBuffer(const FrameBuffer& other) : FrameBuffer(other.size) {
+  CopyFrom(other);
+}
 
 FrameBuffer& FrameBuffer::operator=(const FrameBuffer& other) {
   if (this == &other) return *this;
@@ -29,14 +33,19 @@ FrameBuffer& FrameBuffer::operator=(const FrameBuffer& other) {
   return *this;
 }
 
-void FrameBuffer::CopyFrom(const FrameBuffer& other) { CopyFrom(other.Bytes()); }
+void FrameBuffer::CopyFrom(const FrameBuffer& other) {
+  CopyFrom(other.Bytes());
+}
 
 void FrameBuffer::CopyFrom(std::span<const std::byte> bytes) {
-  if (bytes.size() != size) throw std::invalid_argument("frame sizes differ: frames of one session share a layout");
+  if (bytes.size() != size)
+    throw std::invalid_argument("frame sizes differ: frames of one session share a layout");
   std::memcpy(data.get(), bytes.data(), size);
 }
 
-uint64_t FrameBuffer::Checksum() const { return FrameChecksum(Bytes()); }
+uint64_t FrameBuffer::Checksum() const {
+  return FrameChecksum(Bytes());
+}
 
 int32_t FrameBuffer::Number() const {
   return data ? reinterpret_cast<const PlatformGlobals*>(data.get())->Number : 0;  // 0 before the first frame
@@ -68,7 +77,8 @@ uint64_t FrameChecksum(std::span<const std::byte> bytes) {
     std::memcpy(&word, p + i * 8, 8);
     hash = round(hash, word);
   }
-  for (size_t b = words * 8; b < bytes.size(); ++b) hash = (hash ^ std::to_integer<uint64_t>(p[b])) * PRIME1;
+  for (size_t b = words * 8; b < bytes.size(); ++b)
+    hash = (hash ^ std::to_integer<uint64_t>(p[b])) * PRIME1;
   hash ^= bytes.size();
   hash ^= hash >> 33;
   hash *= PRIME2;
@@ -81,7 +91,9 @@ uint64_t FrameChecksum(std::span<const std::byte> bytes) {
 SimFrame::SimFrame(std::byte* block, const Simulation& sim, TickScope& tickScope)
     : base(block), simulation(&sim), layout(&sim.Layout()), scope(&tickScope) {}
 
-void SimFrame::Fail(const std::string& message) { throw SimulationError(message); }
+void SimFrame::Fail(const std::string& message) {
+  throw SimulationError(message);
+}
 
 namespace {
 std::string Describe(EntityHandle entity) {
@@ -141,11 +153,14 @@ void SimFrame::Destroy(EntityHandle entity) {
   record.Mask = 0;
 }
 
-bool SimFrame::Exists(EntityHandle entity) const { return RecordOf(entity) != nullptr; }
+bool SimFrame::Exists(EntityHandle entity) const {
+  return RecordOf(entity) != nullptr;
+}
 
 int SimFrame::EntityCount() const {
   int count = 0;
-  for (int index = 0; index < layout->MaxEntities; ++index) count += (Records()[index].Flags & EntityRecord::ALIVE) ? 1 : 0;
+  for (int index = 0; index < layout->MaxEntities; ++index)
+    count += (Records()[index].Flags & EntityRecord::ALIVE) ? 1 : 0;
   return count;
 }
 
@@ -168,7 +183,8 @@ void SimFrame::SetCulled(EntityHandle entity, bool culled) {
 
 void SimFrame::ClearCulled() {
   EntityRecord* records = Records();
-  for (int index = 0; index < layout->MaxEntities; ++index) records[index].Flags &= ~EntityRecord::CULLED;
+  for (int index = 0; index < layout->MaxEntities; ++index)
+    records[index].Flags &= ~EntityRecord::CULLED;
 }
 
 bool SimFrame::IsMapEntity(EntityHandle entity) const {
@@ -179,7 +195,8 @@ bool SimFrame::IsMapEntity(EntityHandle entity) const {
 void SimFrame::SetMapEntity(EntityHandle entity, bool mapEntity) {
   if (RecordOf(entity) == nullptr) return;
   EntityRecord& record = Records()[entity.Index];
-  record.Flags = mapEntity ? (record.Flags | EntityRecord::MAP_ENTITY) : (record.Flags & ~EntityRecord::MAP_ENTITY);
+  record.Flags =
+      mapEntity ? (record.Flags | EntityRecord::MAP_ENTITY) : (record.Flags & ~EntityRecord::MAP_ENTITY);
 }
 
 const PoolLayout& SimFrame::Pool(ComponentTypeIndex type) const {
@@ -206,8 +223,9 @@ struct PoolView {
 
   // First entry whose entity index is >= the given one.
   uint32_t LowerBound(int32_t entity) const {
-    const PoolEntry* found = std::lower_bound(Entries, Entries + Header->Count, entity,
-                                              [](const PoolEntry& e, int32_t value) { return e.Entity < value; });
+    const PoolEntry* found =
+        std::lower_bound(Entries, Entries + Header->Count, entity,
+                         [](const PoolEntry& e, int32_t value) { return e.Entity < value; });
     return static_cast<uint32_t>(found - Entries);
   }
   std::byte* Record(uint32_t slot) const { return Data + size_t{slot} * Layout->RecordSize; }
@@ -220,32 +238,40 @@ void* SimFrame::AddRaw(EntityHandle entity, ComponentTypeIndex type, const void*
 
 void* SimFrame::AddComponent(EntityHandle entity, ComponentTypeIndex type, const void* bytes, size_t size,
                              bool raiseSignal) {
-  if (RecordOf(entity) == nullptr) Fail("cannot add a component to " + Describe(entity) + ": it does not exist");
+  if (RecordOf(entity) == nullptr)
+    Fail("cannot add a component to " + Describe(entity) + ": it does not exist");
   const PoolLayout& pool = Pool(type);
   const ComponentKindInfo& kind = simulation->Components().Kind(type);
-  if (bytes != nullptr && size != kind.Size) Fail("component '" + kind.Name + "' written with the wrong size");
+  if (bytes != nullptr && size != kind.Size)
+    Fail("component '" + kind.Name + "' written with the wrong size");
   PoolView view(base, pool);
   EntityRecord& record = Records()[entity.Index];
   const uint64_t bit = uint64_t{1} << type;
   if (record.Mask & bit) {
     std::byte* target = view.Record(view.Entries[view.LowerBound(entity.Index)].Slot);
-    if (bytes != nullptr) std::memcpy(target, bytes, size);
-    else std::memset(target, 0, pool.RecordSize);
+    if (bytes != nullptr)
+      std::memcpy(target, bytes, size);
+    else
+      std::memset(target, 0, pool.RecordSize);
     return target;
   }
   if (view.Header->Count >= pool.Capacity) {
-    Fail("the pool of component '" + kind.Name + "' is full (capacity " + std::to_string(pool.Capacity) + ")");
+    Fail("the pool of component '" + kind.Name + "' is full (capacity " + std::to_string(pool.Capacity) +
+         ")");
   }
   uint32_t slot = 0;
-  while (view.Owners[slot] != 0) ++slot;
+  while (view.Owners[slot] != 0)
+    ++slot;
   const uint32_t at = view.LowerBound(entity.Index);
   std::memmove(view.Entries + at + 1, view.Entries + at, sizeof(PoolEntry) * (view.Header->Count - at));
   view.Entries[at] = PoolEntry{entity.Index, slot};
   ++view.Header->Count;
   view.Owners[slot] = entity.Index + 1;
   std::byte* target = view.Record(slot);
-  if (bytes != nullptr) std::memcpy(target, bytes, size);
-  else std::memset(target, 0, pool.RecordSize);
+  if (bytes != nullptr)
+    std::memcpy(target, bytes, size);
+  else
+    std::memset(target, 0, pool.RecordSize);
   record.Mask |= bit;
   if (raiseSignal && kind.SignalOnAdded) RaiseComponentAdded(entity, type);
   return target;
@@ -369,8 +395,9 @@ std::span<const SignalImplementer> SimFrame::Implementers(int signalId) const {
 
 // --- Players ---
 
-int SimFrame::PlayerCount() const { return simulation->PlayerCount(); }
-
+int SimFrame::PlayerCount() const {
+  return simulation->PlayerCount();
+}
 
 const SimCommand* SimFrame::GetPlayerCommand(PlayerSlot slot) const {
   // A slot the session does not have sends no command (bots take the slot numbers after the humans',
@@ -407,8 +434,12 @@ void SimFrame::SetMap(AssetRef map) {
   Signal(&ISignalOnMapChanged::OnMapChanged, previous);
 }
 
-const AssetDatabase& SimFrame::Assets() const { return simulation->Assets(); }
+const AssetDatabase& SimFrame::Assets() const {
+  return simulation->Assets();
+}
 
-const RuntimeConfigBase& SimFrame::RuntimeConfigRecord() const { return simulation->RuntimeConfig(); }
+const RuntimeConfigBase& SimFrame::RuntimeConfigRecord() const {
+  return simulation->RuntimeConfig();
+}
 
 }  // namespace lattice

@@ -7,7 +7,8 @@ namespace {
 
 uint64_t HashBytes(std::span<const uint8_t> bytes) {
   uint64_t hash = 14695981039346656037ULL;
-  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ULL;
+  for (uint8_t b : bytes)
+    hash = (hash ^ b) * 1099511628211ULL;
   return hash;
 }
 
@@ -15,9 +16,10 @@ constexpr const char* PLAYER_DATA_FAILURE = "## RuntimePlayer Deserialization Th
 
 }  // namespace
 
-std::unique_ptr<Simulation> Simulation::Create(const SimulationGame& game, std::shared_ptr<const AssetDatabase> assets,
-                                               std::span<const uint8_t> runtimeConfig, SimulationSettings settings,
-                                               std::string* error) {
+std::unique_ptr<Simulation> Simulation::Create(const SimulationGame& game,
+                                               std::shared_ptr<const AssetDatabase> assets,
+                                               std::span<const uint8_t> runtimeConfig,
+                                               SimulationSettings settings, std::string* error) {
   auto fail = [&](std::string message) -> std::unique_ptr<Simulation> {
     if (error != nullptr) *error = std::move(message);
     return nullptr;
@@ -52,7 +54,8 @@ std::unique_ptr<Simulation> Simulation::Create(const SimulationGame& game, std::
 
   if (const auto* config = sim->assets->Find<SimulationConfigAsset>(sim->runtimeConfig->SimulationConfig)) {
     if (config->TickRate < 1 || config->TickRate > 1000) {
-      return fail("simulation settings '" + config->Path + "' have a tick rate of " + std::to_string(config->TickRate));
+      return fail("simulation settings '" + config->Path + "' have a tick rate of " +
+                  std::to_string(config->TickRate));
     }
     sim->tickRate = config->TickRate;
   }
@@ -76,13 +79,15 @@ TickResult Simulation::CreateFirstFrame(FrameBuffer& frame, EventBuffer& events)
   globals.Map = runtimeConfig->Map;
   globals.Rng = RngSession::FromSeed(runtimeConfig->Seed);
   globals.DeltaTime = deltaTime;
-  for (size_t i = 0; i < schedule.Count(); ++i) globals.Systems[i / 32] |= 1u << (i % 32);
+  for (size_t i = 0; i < schedule.Count(); ++i)
+    globals.Systems[i / 32] |= 1u << (i % 32);
   globals.Physics = PhysicsSettings{};  // a session without simulation settings gets the defaults, not zeros
   if (const auto* config = assets->Find<SimulationConfigAsset>(runtimeConfig->SimulationConfig)) {
     globals.Physics = config->Physics;
   }
   try {
-    for (size_t i = 0; i < schedule.Count(); ++i) schedule.At(i).OnInit(f);
+    for (size_t i = 0; i < schedule.Count(); ++i)
+      schedule.At(i).OnInit(f);
   } catch (const std::exception& e) {
     return {false, std::string("initialisation stopped: ") + e.what()};
   }
@@ -114,12 +119,14 @@ void Simulation::RunPlayerDataStep(SimFrame& f, const TickInput& input) const {
     try {
       f.Signal(&ISignalOnPlayerDataSet::OnPlayerDataSet, PlayerSlot{remembered[i]});
     } catch (const SimulationError& e) {
-      Log(LogLevel::Error, std::string("OnPlayerDataSet for slot ") + std::to_string(remembered[i]) + ": " + e.what());
+      Log(LogLevel::Error,
+          std::string("OnPlayerDataSet for slot ") + std::to_string(remembered[i]) + ": " + e.what());
     }
   }
 }
 
-TickResult Simulation::Tick(FrameBuffer& frame, const TickInput& input, bool verified, EventBuffer& events) const {
+TickResult Simulation::Tick(FrameBuffer& frame, const TickInput& input, bool verified,
+                            EventBuffer& events) const {
   TickScope scope;
   scope.Input = &input;
   scope.Events = &events;
@@ -129,7 +136,8 @@ TickResult Simulation::Tick(FrameBuffer& frame, const TickInput& input, bool ver
 
 TickResult Simulation::Tick(FrameBuffer& frame, TickScope& scope) const {
   if (frame.Size() != layout.TotalBytes) return {false, "frame buffer does not have this session's layout"};
-  if (scope.Input == nullptr || scope.Events == nullptr) return {false, "a tick needs its input and an event buffer"};
+  if (scope.Input == nullptr || scope.Events == nullptr)
+    return {false, "a tick needs its input and an event buffer"};
   scope.Events->Clear();
   SimFrame f(frame.Data(), *this, scope);
   try {
@@ -152,7 +160,8 @@ TickResult Simulation::Tick(FrameBuffer& frame, TickScope& scope) const {
   return {};
 }
 
-const RuntimePlayerBase* Simulation::DecodePlayerData(std::span<const uint8_t> bytes, std::string* error) const {
+const RuntimePlayerBase* Simulation::DecodePlayerData(std::span<const uint8_t> bytes,
+                                                      std::string* error) const {
   const uint64_t hash = HashBytes(bytes);
   const auto range = decodedPlayers.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {

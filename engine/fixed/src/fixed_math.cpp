@@ -7,10 +7,10 @@ namespace {
 
 #include "engine/fixed/detail/trig_tables.inc"
 
-constexpr int SIN_INDEX_BITS = 10;          // 1024 entries per quarter turn
-constexpr int QUARTER_BITS = 30;            // phase units per quarter turn: 2^30
+constexpr int SIN_INDEX_BITS = 10;  // 1024 entries per quarter turn
+constexpr int QUARTER_BITS = 30;    // phase units per quarter turn: 2^30
 constexpr int SIN_FRACTION_BITS = QUARTER_BITS - SIN_INDEX_BITS;
-constexpr int SIN_TABLE_SHIFT = 30;         // table values are sin * 2^30
+constexpr int SIN_TABLE_SHIFT = 30;  // table values are sin * 2^30
 
 // Radians (raw) to a phase in 2^-32 turns: phase = raw * 2^32 / (2 pi * 2^16), with the constant
 // 2^48 / (2 pi) = 44798133900177.02 held in 128 bits and the product shifted back by 32.
@@ -90,9 +90,13 @@ Fixed Sqrt(Fixed v) {
   return Fixed::FromRaw(static_cast<int64_t>(RoundedIntegerSqrt(scaled)));
 }
 
-Fixed Sin(Fixed radians) { return SineOfPhase(PhaseOf(radians)); }
+Fixed Sin(Fixed radians) {
+  return SineOfPhase(PhaseOf(radians));
+}
 
-Fixed Cos(Fixed radians) { return SineOfPhase(PhaseOf(radians) + (1u << QUARTER_BITS)); }
+Fixed Cos(Fixed radians) {
+  return SineOfPhase(PhaseOf(radians) + (1u << QUARTER_BITS));
+}
 
 void SinCos(Fixed radians, Fixed& sine, Fixed& cosine) {
   const uint32_t phase = PhaseOf(radians);
@@ -135,8 +139,12 @@ Fixed RadiansBetween(FixedVec2 a, FixedVec2 b) {
   return Acos(Clamp(dot, FixedConst::MinusOne, FixedConst::One));
 }
 
-Fixed DegreesBetween(FixedVec2 a, FixedVec2 b) { return RadiansToDegrees(RadiansBetween(a, b)); }
+Fixed DegreesBetween(FixedVec2 a, FixedVec2 b) {
+  return RadiansToDegrees(RadiansBetween(a, b));
+}
 
-Fixed Distance(FixedVec2 a, FixedVec2 b) { return Magnitude(a - b); }
+Fixed Distance(FixedVec2 a, FixedVec2 b) {
+  return Magnitude(a - b);
+}
 
 }  // namespace lattice::FPMath

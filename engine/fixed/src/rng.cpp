@@ -8,7 +8,8 @@ RngSession RngSession::FromSeed(int32_t seed) {
   // The stream is fixed; the seed picks the starting point, mixed so that near seeds diverge at once.
   rng.Increment = 1442695040888963407ULL;
   rng.NextUInt32();
-  rng.State += static_cast<uint64_t>(static_cast<uint32_t>(seed)) * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL;
+  rng.State +=
+      static_cast<uint64_t>(static_cast<uint32_t>(seed)) * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL;
   rng.NextUInt32();
   return rng;
 }
@@ -47,8 +48,12 @@ int32_t RngSession::NextInclusive(int32_t minInclusive, int32_t maxInclusive) {
   return static_cast<int32_t>(int64_t{minInclusive} + static_cast<int64_t>(Below(span)));
 }
 
-Fixed RngSession::NextFixed() { return Fixed::FromRaw(NextUInt32() >> 16); }
+Fixed RngSession::NextFixed() {
+  return Fixed::FromRaw(NextUInt32() >> 16);
+}
 
-Fixed RngSession::NextFixed(Fixed min, Fixed max) { return min + (max - min) * NextFixed(); }
+Fixed RngSession::NextFixed(Fixed min, Fixed max) {
+  return min + (max - min) * NextFixed();
+}
 
 }  // namespace lattice

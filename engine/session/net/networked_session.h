@@ -22,27 +22,27 @@
 namespace lattice {
 
 struct NetworkedSessionSettings {
-  int MaxPrediction = 12;             // ticks ahead of the last verified tick
-  int InputMarginTicks = 2;           // extra lead over half the round trip
-  uint16_t ChecksumInterval = 60;     // checksums of verified frames every N ticks
-  uint32_t StartTimeoutMs = 10000;    // the server reports a session that has not started by then
+  int MaxPrediction = 12;           // ticks ahead of the last verified tick
+  int InputMarginTicks = 2;         // extra lead over half the round trip
+  uint16_t ChecksumInterval = 60;   // checksums of verified frames every N ticks
+  uint32_t StartTimeoutMs = 10000;  // the server reports a session that has not started by then
 };
 
 enum class NetworkedSessionState {
-  Idle,            // no session requested yet
-  Starting,        // asked the room to start, waiting for every member
+  Idle,      // no session requested yet
+  Starting,  // asked the room to start, waiting for every member
   Running,
-  StartTimedOut,   // "game start timed out"
-  Ended,           // the room's plugin ended the session (see EndMessage)
-  Disconnected,    // the connection to the server is gone
-  Failed,          // a tick stopped (see Error)
+  StartTimedOut,  // "game start timed out"
+  Ended,          // the room's plugin ended the session (see EndMessage)
+  Disconnected,   // the connection to the server is gone
+  Failed,         // a tick stopped (see Error)
 };
 
 class NetworkedSession : public relay::InputRelayListener, public relay::ClientListener {
  public:
   // Builds the simulation of a session from the configuration bytes and the player count.
-  using SimulationFactory = std::function<std::unique_ptr<Simulation>(std::span<const uint8_t> config, int players,
-                                                                      std::string* error)>;
+  using SimulationFactory = std::function<std::unique_ptr<Simulation>(std::span<const uint8_t> config,
+                                                                      int players, std::string* error)>;
   // The local slot's wire input for a tick.
   using InputPoll = std::function<std::vector<uint8_t>(int32_t tick)>;
 

@@ -7,8 +7,10 @@ namespace lattice {
 
 SessionRunner::SessionRunner(std::unique_ptr<Simulation> sim, SessionSettings sessionSettings)
     : simulation(std::move(sim)), settings(sessionSettings) {
-  settings.HistoryFrames = std::max({settings.HistoryFrames, settings.SyncTestDepth + 2, settings.MaxPrediction + 2});
-  for (SlotInputRecord& slot : lastConfirmed) slot.Connected = false;
+  settings.HistoryFrames =
+      std::max({settings.HistoryFrames, settings.SyncTestDepth + 2, settings.MaxPrediction + 2});
+  for (SlotInputRecord& slot : lastConfirmed)
+    slot.Connected = false;
 }
 
 TickResult SessionRunner::Fail(std::string message) {
@@ -22,7 +24,8 @@ TickResult SessionRunner::Start() {
   predicted = simulation->NewFrame();
   scratch = simulation->NewFrame();
   ring.clear();
-  for (int i = 0; i < settings.HistoryFrames; ++i) ring.push_back(simulation->NewFrame());
+  for (int i = 0; i < settings.HistoryFrames; ++i)
+    ring.push_back(simulation->NewFrame());
   ringNumbers.assign(static_cast<size_t>(settings.HistoryFrames), -1);
   const TickResult result = simulation->CreateFirstFrame(verified, eventBuffer);
   if (!result.Ok) return Fail(result.Error);
@@ -99,7 +102,8 @@ TickResult SessionRunner::VerifyNext() {
   SaveVerified();
   if (confirmedObserver) confirmedObserver(record);
   history.push_back(std::move(record));
-  while (history.size() > static_cast<size_t>(settings.HistoryFrames)) history.pop_front();
+  while (history.size() > static_cast<size_t>(settings.HistoryFrames))
+    history.pop_front();
   std::erase_if(localInputs, [tick](const auto& entry) { return entry.first.second <= tick; });
   DeliverVerified(tick, eventBuffer);
   if (settings.SyncTestDepth > 0) return RunSyncTest();
@@ -147,7 +151,7 @@ TickResult SessionRunner::RunSyncTest() {
   scratch.CopyFrom(*saved);
   for (int32_t frame = start; frame < end; ++frame) {
     const auto record = std::find_if(history.begin(), history.end(),
-                                      [frame](const TickInputRecord& r) { return r.Tick == frame; });
+                                     [frame](const TickInputRecord& r) { return r.Tick == frame; });
     if (record == history.end()) return {};
     BuildTickInput(*record, tickInput);
     TickScope scope;
@@ -155,7 +159,8 @@ TickResult SessionRunner::RunSyncTest() {
     scope.Events = &scratchEvents;
     scope.Verified = true;
     const TickResult result = simulation->Tick(scratch, scope);
-    if (!result.Ok) return Fail("sync test: recomputing frame " + std::to_string(frame + 1) + ": " + result.Error);
+    if (!result.Ok)
+      return Fail("sync test: recomputing frame " + std::to_string(frame + 1) + ": " + result.Error);
     const uint64_t recomputed = scratch.Checksum();
     const uint64_t expected = checksums.at(frame + 1);
     if (recomputed != expected) {
@@ -173,7 +178,8 @@ void SessionRunner::SaveVerified() {
   ring[at].CopyFrom(verified);
   ringNumbers[at] = number;
   checksums[number] = verified.Checksum();
-  while (checksums.size() > static_cast<size_t>(settings.ChecksumHistory)) checksums.erase(checksums.begin());
+  while (checksums.size() > static_cast<size_t>(settings.ChecksumHistory))
+    checksums.erase(checksums.begin());
 }
 
 const FrameBuffer* SessionRunner::SavedFrame(int32_t frame) const {
@@ -189,8 +195,10 @@ std::optional<uint64_t> SessionRunner::VerifiedChecksum(int32_t frame) const {
 }
 
 namespace {
-bool SameEvent(EventId id, std::span<const std::byte> bytes, EventId otherId, const std::vector<std::byte>& other) {
-  return id == otherId && bytes.size() == other.size() && std::equal(bytes.begin(), bytes.end(), other.begin());
+bool SameEvent(EventId id, std::span<const std::byte> bytes, EventId otherId,
+               const std::vector<std::byte>& other) {
+  return id == otherId && bytes.size() == other.size() &&
+         std::equal(bytes.begin(), bytes.end(), other.begin());
 }
 }  // namespace
 
@@ -202,14 +210,16 @@ void SessionRunner::DeliverPredicted(int32_t tick, const EventBuffer& buffer) {
     const std::span<const std::byte> bytes(buffer.Data(event), event.Size);
     bool found = false;
     for (size_t i = 0; i < delivered.size() && !found; ++i) {
-      if (!matched[i] && SameEvent(event.Id, bytes, delivered[i].Id, delivered[i].Bytes)) matched[i] = found = true;
+      if (!matched[i] && SameEvent(event.Id, bytes, delivered[i].Id, delivered[i].Bytes))
+        matched[i] = found = true;
     }
     if (!found) events.Dispatch(event.Id, EventDelivery::Raised, bytes.data(), EventInfo{tick, false});
     now.push_back(RecordedEvent{event.Id, std::vector<std::byte>(bytes.begin(), bytes.end())});
   }
   for (size_t i = 0; i < delivered.size(); ++i) {
     if (!matched[i]) {
-      events.Dispatch(delivered[i].Id, EventDelivery::Withdrawn, delivered[i].Bytes.data(), EventInfo{tick, false});
+      events.Dispatch(delivered[i].Id, EventDelivery::Withdrawn, delivered[i].Bytes.data(),
+                      EventInfo{tick, false});
     }
   }
   delivered = std::move(now);
@@ -223,14 +233,16 @@ void SessionRunner::DeliverVerified(int32_t tick, const EventBuffer& buffer) {
     const std::span<const std::byte> bytes(buffer.Data(event), event.Size);
     bool found = false;
     for (size_t i = 0; i < delivered.size() && !found; ++i) {
-      if (!matched[i] && SameEvent(event.Id, bytes, delivered[i].Id, delivered[i].Bytes)) matched[i] = found = true;
+      if (!matched[i] && SameEvent(event.Id, bytes, delivered[i].Id, delivered[i].Bytes))
+        matched[i] = found = true;
     }
     events.Dispatch(event.Id, found ? EventDelivery::Confirmed : EventDelivery::Raised, bytes.data(),
                     EventInfo{tick, true});
   }
   for (size_t i = 0; i < delivered.size(); ++i) {
     if (!matched[i]) {
-      events.Dispatch(delivered[i].Id, EventDelivery::Withdrawn, delivered[i].Bytes.data(), EventInfo{tick, false});
+      events.Dispatch(delivered[i].Id, EventDelivery::Withdrawn, delivered[i].Bytes.data(),
+                      EventInfo{tick, false});
     }
   }
 }
@@ -248,7 +260,8 @@ std::vector<std::byte> SessionRunner::SaveSnapshot() const {
 
 bool SessionRunner::RestoreSnapshot(std::span<const std::byte> bytes, std::string* error) {
   if (bytes.size() != simulation->Layout().TotalBytes) {
-    if (error != nullptr) *error = "snapshot of " + std::to_string(bytes.size()) + " bytes does not fit this session's frame";
+    if (error != nullptr)
+      *error = "snapshot of " + std::to_string(bytes.size()) + " bytes does not fit this session's frame";
     return false;
   }
   if (!started) {
@@ -256,7 +269,8 @@ bool SessionRunner::RestoreSnapshot(std::span<const std::byte> bytes, std::strin
     predicted = simulation->NewFrame();
     scratch = simulation->NewFrame();
     ring.clear();
-    for (int i = 0; i < settings.HistoryFrames; ++i) ring.push_back(simulation->NewFrame());
+    for (int i = 0; i < settings.HistoryFrames; ++i)
+      ring.push_back(simulation->NewFrame());
     ringNumbers.assign(static_cast<size_t>(settings.HistoryFrames), -1);
     started = true;
   }

@@ -59,7 +59,8 @@ void AISystem::OnAdded(lattice::SimFrame& frame, lattice::EntityHandle /*entity*
   if (!wait->configs.IsNull()) return;  // a copy of a wait entity that has its list already
   const AssetRef zones[] = {wait->Zone1, wait->Zone2, wait->Zone3, wait->Zone4};
   uint16_t count = 0;
-  for (const AssetRef zone : zones) count = static_cast<uint16_t>(count + (zone.IsNull() ? 0 : 1));
+  for (const AssetRef zone : zones)
+    count = static_cast<uint16_t>(count + (zone.IsNull() ? 0 : 1));
   if (count == 0) return;
   lattice::FrameHeap heap = frame.Heap();
   wait->configs = heap.AllocateList<AssetRef>(count);

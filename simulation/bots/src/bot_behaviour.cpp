@@ -14,11 +14,17 @@ namespace {
 
 constexpr int64_t FULL_TURN_RAW = 411774;
 
-std::span<const Hit2D> Probe(SimFrame& frame, int32_t index) { return lattice::Physics2D::Hits(frame, index); }
+std::span<const Hit2D> Probe(SimFrame& frame, int32_t index) {
+  return lattice::Physics2D::Hits(frame, index);
+}
 
-void PressJump(SimFrame& frame, Bot& bot, bool held) { bot.Input.Jump.Update(frame.Number(), held); }
+void PressJump(SimFrame& frame, Bot& bot, bool held) {
+  bot.Input.Jump.Update(frame.Number(), held);
+}
 
-void Steer(Bot& bot, Fixed x) { bot.Input.SetMovementDirection({x, Fixed{}}); }
+void Steer(Bot& bot, Fixed x) {
+  bot.Input.SetMovementDirection({x, Fixed{}});
+}
 
 void ClearWait(Bot& bot) {
   bot.CurrentBotWait = {};
@@ -42,29 +48,30 @@ bool AIDetectionHelper::CheckForHit(SimFrame& frame, const AIContext& context, s
 }
 
 bool AIDetectionHelper::DetectLedge(SimFrame& frame, const AIContext& context) {
-  return !CheckForHit(frame, context, Probe(frame, context.KCC->QueryResult.ForwardGroundDetectionQueryIndex()), false,
-                      true);
+  return !CheckForHit(frame, context,
+                      Probe(frame, context.KCC->QueryResult.ForwardGroundDetectionQueryIndex()), false, true);
 }
 
 bool AIDetectionHelper::DetectJumpLedge(SimFrame& frame, const AIContext& context) {
-  return !CheckForHit(frame, context, Probe(frame, context.KCC->QueryResult.JumpLedgeDetectionQueryIndex()), false,
-                      true);
+  return !CheckForHit(frame, context, Probe(frame, context.KCC->QueryResult.JumpLedgeDetectionQueryIndex()),
+                      false, true);
 }
 
 bool AIDetectionHelper::DetectSafeLandingSpaceBelow(SimFrame& frame, const AIContext& context) {
-  return CheckForHit(frame, context, Probe(frame, context.KCC->QueryResult.JumpGroundDetectionQueryIndex()), false,
-                     true);
+  return CheckForHit(frame, context, Probe(frame, context.KCC->QueryResult.JumpGroundDetectionQueryIndex()),
+                     false, true);
 }
 
 bool AIDetectionHelper::DetectForwardObstacle(SimFrame& frame, const AIContext& context, bool flag) {
-  return CheckForHit(frame, context, Probe(frame, context.KCC->QueryResult.ForwardObstacleDetectionQueryIndex()), flag,
-                     true);
+  return CheckForHit(frame, context,
+                     Probe(frame, context.KCC->QueryResult.ForwardObstacleDetectionQueryIndex()), flag, true);
 }
 
 void BotDiagnostic(SimFrame& frame, const AIContext& context, std::string_view label) {
   if (!frame.Sim().DiagnosticsEnabled()) return;
   frame.Sim().Log(lattice::LogLevel::Info, "bot " + std::to_string(context.Entity.Index) + " (" +
-                                               std::string(context.Bot->NickName.View()) + "): " + std::string(label));
+                                               std::string(context.Bot->NickName.View()) +
+                                               "): " + std::string(label));
 }
 
 // --- Actions ---
@@ -132,22 +139,24 @@ bool WaitAction::IsNotInWaitArea(const AIContext& context, const BotWaitConfig& 
   return asset.WaitAreaUseVertical && (at.Y < asset.WaitAreaBottomY || at.Y > asset.WaitAreaTopY);
 }
 
-bool WaitAction::IsWaitActive(SimFrame& frame, const BotWaitConfig& asset, const lattice::Transform2D& transform,
-                              EntityHandle entity) {
+bool WaitAction::IsWaitActive(SimFrame& frame, const BotWaitConfig& asset,
+                              const lattice::Transform2D& transform, EntityHandle entity) {
   const lattice::FixedVec2 at = transform.Position;
   const bool below = asset.TargetEntityPositionMoreThan;
   const bool h = !asset.TargetEntityUseHorizontal ||
                  (below ? at.X < asset.TargetEntityTriggerX : at.X > asset.TargetEntityTriggerX);
   const bool v = !asset.TargetEntityUseVertical ||
                  (below ? at.Y < asset.TargetEntityTriggerY : at.Y > asset.TargetEntityTriggerY);
-  const bool r = !asset.TargetEntityUseRotation || IsRotationInTriggerRange(frame, transform.Rotation.Raw, asset, entity);
+  const bool r = !asset.TargetEntityUseRotation ||
+                 IsRotationInTriggerRange(frame, transform.Rotation.Raw, asset, entity);
   return h && v && r;
 }
 
 bool WaitAction::IsRotationInTriggerRange(SimFrame& frame, int64_t rawRotation, const BotWaitConfig& asset,
                                           EntityHandle entity) {
   const SpinPlatform* spin = frame.TryGet<SpinPlatform>(entity);
-  if (spin == nullptr) SimFrame::Fail("a bot wait zone with a rotation trigger watches an entity without SpinPlatform");
+  if (spin == nullptr)
+    SimFrame::Fail("a bot wait zone with a rotation trigger watches an entity without SpinPlatform");
   const auto* config = frame.FindAsset<SpinPlatformConfig>(spin->Config);
   if (config == nullptr) SimFrame::Fail("SpinPlatform.Config names no SpinPlatformConfig asset");
   const int64_t r = rawRotation % FULL_TURN_RAW;  // keeps the sign of the rotation
@@ -177,14 +186,16 @@ bool RunJumpTransitionDecision::Decide(SimFrame& frame, EntityHandle, lattice::A
   return false;
 }
 
-bool JumpLandOnPlatformTransitionDecision::Decide(SimFrame& frame, EntityHandle, lattice::AIContext& raw) const {
+bool JumpLandOnPlatformTransitionDecision::Decide(SimFrame& frame, EntityHandle,
+                                                  lattice::AIContext& raw) const {
   AIContext& context = ContextOf(raw);
   if (AIDetectionHelper::DetectForwardObstacle(frame, context, true) || context.KCC->IsGrounded) return false;
   BotDiagnostic(frame, context, "JUMP => LAND falling");
   return true;
 }
 
-bool LandOnPlatformRunTransitionDecision::Decide(SimFrame& frame, EntityHandle, lattice::AIContext& raw) const {
+bool LandOnPlatformRunTransitionDecision::Decide(SimFrame& frame, EntityHandle,
+                                                 lattice::AIContext& raw) const {
   AIContext& context = ContextOf(raw);
   if (!context.KCC->IsGrounded) return false;
   context.Bot->WentOverActivated = false;
@@ -227,7 +238,8 @@ bool WaitRunTransitionDecision::Decide(SimFrame& frame, EntityHandle, lattice::A
   }
   const lattice::Transform2D* transform = frame.TryGet<lattice::Transform2D>(bot.BotWaitEntity);
   const bool notInArea = WaitAction::IsNotInWaitArea(context, *config);
-  const bool active = transform != nullptr && WaitAction::IsWaitActive(frame, *config, *transform, bot.BotWaitEntity);
+  const bool active =
+      transform != nullptr && WaitAction::IsWaitActive(frame, *config, *transform, bot.BotWaitEntity);
   if (!notInArea && active) return false;
   if (frame.Sim().DiagnosticsEnabled()) {
     BotDiagnostic(frame, context,
@@ -251,8 +263,10 @@ std::unique_ptr<lattice::HFSMRoot> BuildRoot(std::unique_ptr<lattice::HFSMAction
   root->InitialState = run;
   auto& states = root->States;
   states[static_cast<size_t>(run)].Actions.push_back(std::move(runAction));
-  states[static_cast<size_t>(run)].Transitions.push_back({std::make_unique<RunJumpTransitionDecision>(), jump});
-  states[static_cast<size_t>(run)].Transitions.push_back({std::make_unique<RunWaitTransitionDecision>(), wait});
+  states[static_cast<size_t>(run)].Transitions.push_back(
+      {std::make_unique<RunJumpTransitionDecision>(), jump});
+  states[static_cast<size_t>(run)].Transitions.push_back(
+      {std::make_unique<RunWaitTransitionDecision>(), wait});
   states[static_cast<size_t>(jump)].Actions.push_back(std::make_unique<JumpAction>());
   states[static_cast<size_t>(jump)].Transitions.push_back(
       {std::make_unique<JumpLandOnPlatformTransitionDecision>(), land});
@@ -260,13 +274,18 @@ std::unique_ptr<lattice::HFSMRoot> BuildRoot(std::unique_ptr<lattice::HFSMAction
   states[static_cast<size_t>(land)].Transitions.push_back(
       {std::make_unique<LandOnPlatformRunTransitionDecision>(), run});
   states[static_cast<size_t>(wait)].Actions.push_back(std::make_unique<WaitAction>());
-  states[static_cast<size_t>(wait)].Transitions.push_back({std::make_unique<WaitRunTransitionDecision>(), run});
+  states[static_cast<size_t>(wait)].Transitions.push_back(
+      {std::make_unique<WaitRunTransitionDecision>(), run});
   root->Finish();
   return root;
 }
 }  // namespace
 
-std::unique_ptr<lattice::HFSMRoot> BuildRaceRoot() { return BuildRoot(std::make_unique<RunAction>()); }
-std::unique_ptr<lattice::HFSMRoot> BuildEliminationRoot() { return BuildRoot(std::make_unique<EliminationRunAction>()); }
+std::unique_ptr<lattice::HFSMRoot> BuildRaceRoot() {
+  return BuildRoot(std::make_unique<RunAction>());
+}
+std::unique_ptr<lattice::HFSMRoot> BuildEliminationRoot() {
+  return BuildRoot(std::make_unique<EliminationRunAction>());
+}
 
 }  // namespace game

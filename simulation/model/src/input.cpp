@@ -15,9 +15,9 @@ using lattice::FixedVec2;
 namespace FPMath = lattice::FPMath;
 
 namespace {
-constexpr int64_t RAD_TO_DEG_RAW = 3754936;    // 180 / pi
+constexpr int64_t RAD_TO_DEG_RAW = 3754936;      // 180 / pi
 constexpr int64_t FULL_TURN_DEG_RAW = 23592960;  // 360.0
-constexpr int64_t DECODE_STEP_RAW = 2286;      // about 2 degrees in radians
+constexpr int64_t DECODE_STEP_RAW = 2286;        // about 2 degrees in radians
 }  // namespace
 
 uint8_t Input::EncodeDirection(FixedVec2 v) {
@@ -33,7 +33,8 @@ uint8_t Input::EncodeDirection(FixedVec2 v) {
 FixedVec2 Input::DecodeDirection(uint8_t code) {
   if (code == 0) return {};
   const FixedVec2 rotated = FPMath::Rotate(FixedVec2::Up(), Fixed::FromRaw((code - 1) * DECODE_STEP_RAW));
-  return {Fixed::FromInt(FPMath::RoundHalfUpToInt(rotated.X)), Fixed::FromInt(FPMath::RoundHalfUpToInt(rotated.Y))};
+  return {Fixed::FromInt(FPMath::RoundHalfUpToInt(rotated.X)),
+          Fixed::FromInt(FPMath::RoundHalfUpToInt(rotated.Y))};
 }
 
 void WireInput::Serialize(lattice::BitStream& stream) {
@@ -56,7 +57,8 @@ std::array<uint8_t, 2> EncodeWireInput(const WireInput& input) {
 WireInput DecodeWireInput(std::span<const uint8_t> bytes) {
   if (bytes.size() < 2) return {};
   const uint32_t bits = uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8);
-  return {static_cast<uint8_t>(bits & 0xFF), (bits >> 8 & 1) != 0, (bits >> 9 & 1) != 0, (bits >> 10 & 1) != 0};
+  return {static_cast<uint8_t>(bits & 0xFF), (bits >> 8 & 1) != 0, (bits >> 9 & 1) != 0,
+          (bits >> 10 & 1) != 0};
 }
 
 void ApplyWireInput(Input& stored, const WireInput& received, int32_t tick) {
@@ -84,13 +86,16 @@ void SetPlayerInput(lattice::SimFrame& frame, int32_t slot, const Input& input) 
   GlobalsOf(frame).Inputs[slot] = input;
 }
 
-Input* InputHelper::GetInput(lattice::SimFrame& frame, const PlayerLink& playerLink, lattice::EntityHandle entity) {
+Input* InputHelper::GetInput(lattice::SimFrame& frame, const PlayerLink& playerLink,
+                             lattice::EntityHandle entity) {
   Bot& bot = frame.Get<Bot>(entity);
   if (bot.IsActive) return &bot.Input;
   CheckPlayer(playerLink.Id.Index);
   return &GlobalsOf(frame).Inputs[playerLink.Id.Index];
 }
 
-Globals& GlobalsOf(lattice::SimFrame& frame) { return frame.Globals<Globals>(); }
+Globals& GlobalsOf(lattice::SimFrame& frame) {
+  return frame.Globals<Globals>();
+}
 
 }  // namespace game

@@ -25,7 +25,8 @@ std::vector<uint8_t> RuntimeConfig::ToByteArray(const RuntimeConfig& config, std
   return lattice::EncodeRecord(config, error);
 }
 
-std::unique_ptr<RuntimeConfig> RuntimeConfig::FromByteArray(std::span<const uint8_t> bytes, std::string* error) {
+std::unique_ptr<RuntimeConfig> RuntimeConfig::FromByteArray(std::span<const uint8_t> bytes,
+                                                            std::string* error) {
   return lattice::DecodeRecord(std::make_unique<RuntimeConfig>(), bytes, error);
 }
 
@@ -40,7 +41,8 @@ std::vector<uint8_t> RuntimePlayer::ToByteArray(const RuntimePlayer& player, std
   return lattice::EncodeRecord(player, error);
 }
 
-std::unique_ptr<RuntimePlayer> RuntimePlayer::FromByteArray(std::span<const uint8_t> bytes, std::string* error) {
+std::unique_ptr<RuntimePlayer> RuntimePlayer::FromByteArray(std::span<const uint8_t> bytes,
+                                                            std::string* error) {
   return lattice::DecodeRecord(std::make_unique<RuntimePlayer>(), bytes, error);
 }
 

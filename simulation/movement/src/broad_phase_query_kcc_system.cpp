@@ -4,12 +4,13 @@
 
 namespace game {
 
-void BroadPhaseQueryKCCSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* kcc,
-                                            lattice::Transform2D* transform, Bot* bot) {
+void BroadPhaseQueryKCCSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity,
+                                            CustomKCC* kcc, lattice::Transform2D* transform, Bot* bot) {
   const auto* config = frame.FindAsset<CustomKCCConfig>(kcc->Config);
   const CustomKCCBehaviour* behaviour = CustomKCCBehaviour::Find(frame.Assets(), kcc->Behavior);
   if (config == nullptr || behaviour == nullptr) {
-    lattice::SimFrame::Fail("character (" + std::to_string(entity.Index) + ", " + std::to_string(entity.Version) +
+    lattice::SimFrame::Fail("character (" + std::to_string(entity.Index) + ", " +
+                            std::to_string(entity.Version) +
                             ") needs a controller config and behaviour asset");
   }
   KCCFilter filter;

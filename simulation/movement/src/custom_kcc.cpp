@@ -12,9 +12,12 @@ namespace FPMath = lattice::FPMath;
 void CustomKCCBehaviour::Move(SimFrame&, EntityHandle, FixedVec2, CustomKCC&) const {}
 void CustomKCCBehaviour::Jump(SimFrame&, CustomKCC&) const {}
 void CustomKCCBehaviour::UpdateKCC(SimFrame&, const KCCFilter&) const {}
-int32_t CustomKCCBehaviour::AddBroadPhaseQuery(SimFrame&, const KCCFilter&, const CustomKCCConfig&) const { return -1; }
+int32_t CustomKCCBehaviour::AddBroadPhaseQuery(SimFrame&, const KCCFilter&, const CustomKCCConfig&) const {
+  return -1;
+}
 
-void CustomKCCBehaviour::PreventTunnelling(SimFrame& frame, std::span<const Hit2D> hits, const KCCFilter& filter) const {
+void CustomKCCBehaviour::PreventTunnelling(SimFrame& frame, std::span<const Hit2D> hits,
+                                           const KCCFilter& filter) const {
   CustomKCC& kcc = *filter.KCC;
   FixedVec2 normals[2];
   int found = 0;
@@ -48,12 +51,15 @@ bool IsBehaviourKind(lattice::AssetKind kind) {
 
 const CustomKCCBehaviour* CustomKCCBehaviour::Find(const lattice::AssetDatabase& assets, AssetRef ref) {
   const lattice::Asset* asset = assets.Find(ref.Id);
-  return asset != nullptr && IsBehaviourKind(asset->Kind()) ? static_cast<const CustomKCCBehaviour*>(asset) : nullptr;
+  return asset != nullptr && IsBehaviourKind(asset->Kind()) ? static_cast<const CustomKCCBehaviour*>(asset)
+                                                            : nullptr;
 }
 
-const CustomKCCBehaviour* CustomKCCBehaviour::FindByPath(const lattice::AssetDatabase& assets, std::string_view path) {
+const CustomKCCBehaviour* CustomKCCBehaviour::FindByPath(const lattice::AssetDatabase& assets,
+                                                         std::string_view path) {
   const lattice::Asset* asset = assets.FindByPath(path);
-  return asset != nullptr && IsBehaviourKind(asset->Kind()) ? static_cast<const CustomKCCBehaviour*>(asset) : nullptr;
+  return asset != nullptr && IsBehaviourKind(asset->Kind()) ? static_cast<const CustomKCCBehaviour*>(asset)
+                                                            : nullptr;
 }
 
 }  // namespace game

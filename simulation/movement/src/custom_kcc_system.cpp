@@ -4,8 +4,9 @@
 
 namespace game {
 
-void CustomKCCSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* kcc, Agent* agent,
-                                   lattice::Transform2D* transform, PlayerLink* playerLink, Bot* bot) {
+void CustomKCCSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* kcc,
+                                   Agent* agent, lattice::Transform2D* transform, PlayerLink* playerLink,
+                                   Bot* bot) {
   // A character that cannot move neither falls nor collides.
   if (!GlobalsOf(frame).InputEnabled || agent->MovementDisabled()) return;
   const CustomKCCBehaviour* behaviour = CustomKCCBehaviour::Find(frame.Assets(), kcc->Behavior);

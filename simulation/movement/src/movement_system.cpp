@@ -17,13 +17,15 @@ Fixed LeaderX(lattice::SimFrame& frame) {
   lattice::EntityHandle entity;
   CustomKCC* kcc;
   lattice::Transform2D* transform;
-  while (characters.Next(entity, kcc, transform)) leader = FPMath::Max(leader, transform->Position.X);
+  while (characters.Next(entity, kcc, transform))
+    leader = FPMath::Max(leader, transform->Position.X);
   return leader;
 }
 }  // namespace
 
 void MovementSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, CustomKCC* kcc,
-                                  PlayerLink* playerLink, Agent* agent, lattice::Transform2D* transform, Bot* /*bot*/) {
+                                  PlayerLink* playerLink, Agent* agent, lattice::Transform2D* transform,
+                                  Bot* /*bot*/) {
   if (!GlobalsOf(frame).InputEnabled) return;
   if (agent->MovementDisabled()) {
     kcc->Velocity = {};
@@ -44,7 +46,8 @@ void MovementSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandl
   if (kcc->MaxSpeed.Raw == 0) kcc->MaxSpeed = config->MaxSpeed;
 
   // Catch-up: anyone behind the leader may run 10% faster; the limit follows at one unit/s per second.
-  const Fixed target = transform->Position.X < LeaderX(frame) ? config->MaxSpeed * CATCH_UP : config->MaxSpeed;
+  const Fixed target =
+      transform->Position.X < LeaderX(frame) ? config->MaxSpeed * CATCH_UP : config->MaxSpeed;
   kcc->MaxSpeed = lattice::FPHelper::Interpolate(kcc->MaxSpeed, target, frame.DeltaTime());
 
   const Fixed inputX = input.MovementDirection().X;

@@ -20,17 +20,17 @@ namespace {
 
 constexpr uint32_t EVERY_KIND = QueryOptions::HIT_ALL;
 constexpr uint32_t DETAILED = QueryOptions::HIT_ALL | QueryOptions::COMPUTE_DETAILED_INFO;
-constexpr Fixed STACKING_DROP = Fixed::FromRaw(6553);       // the stacking box sits 0.09999 lower
-constexpr Fixed PUSH_OUT = Fixed::FromRaw(58983);           // 0.9 of the penetration
-constexpr int64_t FLAT_NORMAL_Y_RAW = 6552;                 // |normal.Y| at or below: push horizontally only
-constexpr int64_t EDGE_NORMAL_Y_RAW = 64881;                // 0.99: a flat-ground contact
-constexpr int64_t EDGE_SIDE_X_RAW = 45874;                  // 0.7
-constexpr Fixed ANGLE_HYSTERESIS = Fixed::FromRaw(66192);   // 1.01 degrees
-constexpr Fixed WALL_ANGLE = Fixed::FromRaw(5963776);       // 91 degrees
-constexpr Fixed CEILING_ANGLE = Fixed::FromRaw(8847360);    // 135 degrees
+constexpr Fixed STACKING_DROP = Fixed::FromRaw(6553);      // the stacking box sits 0.09999 lower
+constexpr Fixed PUSH_OUT = Fixed::FromRaw(58983);          // 0.9 of the penetration
+constexpr int64_t FLAT_NORMAL_Y_RAW = 6552;                // |normal.Y| at or below: push horizontally only
+constexpr int64_t EDGE_NORMAL_Y_RAW = 64881;               // 0.99: a flat-ground contact
+constexpr int64_t EDGE_SIDE_X_RAW = 45874;                 // 0.7
+constexpr Fixed ANGLE_HYSTERESIS = Fixed::FromRaw(66192);  // 1.01 degrees
+constexpr Fixed WALL_ANGLE = Fixed::FromRaw(5963776);      // 91 degrees
+constexpr Fixed CEILING_ANGLE = Fixed::FromRaw(8847360);   // 135 degrees
 constexpr int64_t DEAD_ZONE_RAW = 6552;
-constexpr int64_t MOVE_THRESHOLD_RAW = 6554;                // 0.1
-constexpr Fixed RIDE_SHARE = Fixed::FromRaw(49152);         // 0.75
+constexpr int64_t MOVE_THRESHOLD_RAW = 6554;         // 0.1
+constexpr Fixed RIDE_SHARE = Fixed::FromRaw(49152);  // 0.75
 constexpr int64_t WALL_PAIR_RAW = 58984;
 
 const CustomKCCConfig& ConfigOf(SimFrame& frame, const CustomKCC& kcc, EntityHandle entity) {
@@ -42,14 +42,18 @@ const CustomKCCConfig& ConfigOf(SimFrame& frame, const CustomKCC& kcc, EntityHan
   return *config;
 }
 
-lattice::Shape2D Box(FixedVec2 halfExtents) { return lattice::Shape2D::Box(halfExtents); }
+lattice::Shape2D Box(FixedVec2 halfExtents) {
+  return lattice::Shape2D::Box(halfExtents);
+}
 
 int32_t Register(int32_t index) {
   if (index < 0) SimFrame::Fail("the tick's physics query batch is full");
   return index;
 }
 
-bool IsCharacter(SimFrame& frame, EntityHandle entity) { return !entity.IsNull() && frame.Has<PlayerLink>(entity); }
+bool IsCharacter(SimFrame& frame, EntityHandle entity) {
+  return !entity.IsNull() && frame.Has<PlayerLink>(entity);
+}
 
 // Exact squared distance in raw units, for ordering.
 lattice::UInt128 SquaredDistance(FixedVec2 a, FixedVec2 b) {
@@ -60,7 +64,8 @@ lattice::UInt128 SquaredDistance(FixedVec2 a, FixedVec2 b) {
 
 }  // namespace
 
-int32_t Simple2DKCC::AddBroadPhaseQuery(SimFrame& frame, const KCCFilter& filter, const CustomKCCConfig& config) const {
+int32_t Simple2DKCC::AddBroadPhaseQuery(SimFrame& frame, const KCCFilter& filter,
+                                        const CustomKCCConfig& config) const {
   CustomKCC& kcc = *filter.KCC;
   QueryData& query = kcc.QueryResult;
   const FixedVec2 centre = filter.Transform->Position + config.Offset;
@@ -70,25 +75,25 @@ int32_t Simple2DKCC::AddBroadPhaseQuery(SimFrame& frame, const KCCFilter& filter
     if (debug.IsActive()) debug.Shape(box, Transform2D{centre, {}}, lattice::DebugColors::Green);
   }
   lattice::QueryBatch2D& batch = lattice::Physics2D::Batch(frame);
-  const int32_t main =
-      Register(batch.AddOverlap(box, Transform2D{centre, {}}, lattice::ALL_LAYERS, DETAILED, MAIN_QUERY_HITS));
+  const int32_t main = Register(
+      batch.AddOverlap(box, Transform2D{centre, {}}, lattice::ALL_LAYERS, DETAILED, MAIN_QUERY_HITS));
   query.BroadphaseQueryIndexPlusOne = main + 1;
   query.PlayerStackingQueryDetectionIndexPlusOne =
-      Register(batch.AddOverlap(box, Transform2D{centre - FixedVec2{Fixed{}, STACKING_DROP}, {}}, lattice::ALL_LAYERS,
-                                DETAILED, MAIN_QUERY_HITS)) +
+      Register(batch.AddOverlap(box, Transform2D{centre - FixedVec2{Fixed{}, STACKING_DROP}, {}},
+                                lattice::ALL_LAYERS, DETAILED, MAIN_QUERY_HITS)) +
       1;
   if (filter.BotData != nullptr && filter.BotData->IsActive) {
     const Fixed s = filter.BotData->XDirection;
     const Fixed half = config.ShapeExtents.X;
     const FixedVec2 ground = centre + FixedVec2{(half + lattice::FixedConst::Half) * s, Fixed{}};
     query.ForwardGroundDetectionQueryIndexPlusOne =
-        Register(batch.AddLineCast(ground, ground + FixedVec2{Fixed{}, Fixed::FromInt(-2)}, lattice::ALL_LAYERS,
-                                   EVERY_KIND, false, LOOKAHEAD_QUERY_HITS)) +
+        Register(batch.AddLineCast(ground, ground + FixedVec2{Fixed{}, Fixed::FromInt(-2)},
+                                   lattice::ALL_LAYERS, EVERY_KIND, false, LOOKAHEAD_QUERY_HITS)) +
         1;
     const FixedVec2 ledge = centre + FixedVec2{(half + Fixed::FromInt(2)) * s, Fixed{}};
     query.JumpLedgeDetectionQueryIndexPlusOne =
-        Register(batch.AddLineCast(ledge, ledge + FixedVec2{Fixed{}, Fixed::FromInt(-50)}, lattice::ALL_LAYERS,
-                                   EVERY_KIND, false, LOOKAHEAD_QUERY_HITS)) +
+        Register(batch.AddLineCast(ledge, ledge + FixedVec2{Fixed{}, Fixed::FromInt(-50)},
+                                   lattice::ALL_LAYERS, EVERY_KIND, false, LOOKAHEAD_QUERY_HITS)) +
         1;
     const FixedVec2 quarter{Fixed::FromRaw(16384), Fixed::FromRaw(16384)};
     query.ForwardObstacleDetectionQueryIndexPlusOne =
@@ -96,8 +101,8 @@ int32_t Simple2DKCC::AddBroadPhaseQuery(SimFrame& frame, const KCCFilter& filter
                                   lattice::ALL_LAYERS, DETAILED, LOOKAHEAD_QUERY_HITS)) +
         1;
     query.JumpGroundDetectionQueryIndexPlusOne =
-        Register(batch.AddLineCast(centre, centre + FixedVec2{Fixed{}, Fixed::FromInt(-50)}, lattice::ALL_LAYERS,
-                                   EVERY_KIND, false, LOOKAHEAD_QUERY_HITS)) +
+        Register(batch.AddLineCast(centre, centre + FixedVec2{Fixed{}, Fixed::FromInt(-50)},
+                                   lattice::ALL_LAYERS, EVERY_KIND, false, LOOKAHEAD_QUERY_HITS)) +
         1;
   }
   return main;
@@ -157,7 +162,8 @@ void Simple2DKCC::UpdateKCC(SimFrame& frame, const KCCFilter& filter) const {
   query.IsDynamic = false;
   const Input& input = *InputHelper::GetInput(frame, *filter.Link, own);
   const std::span<const Hit2D> main = lattice::Physics2D::Hits(frame, query.BroadPhaseQueryIndex());
-  const std::span<const Hit2D> stacking = lattice::Physics2D::Hits(frame, query.PlayerStackingQueryDetectionIndex());
+  const std::span<const Hit2D> stacking =
+      lattice::Physics2D::Hits(frame, query.PlayerStackingQueryDetectionIndex());
 
   // 2. Standing on characters.
   bool onCharacter = false;
@@ -167,7 +173,8 @@ void Simple2DKCC::UpdateKCC(SimFrame& frame, const KCCFilter& filter) const {
     if (!IsCharacter(frame, hit.Entity)) continue;
     const Agent* agent = frame.TryGet<Agent>(hit.Entity);
     const Transform2D* other = frame.TryGet<Transform2D>(hit.Entity);
-    if (agent == nullptr || other == nullptr || !agent->IsAlive() || other->Position.Y > transform.Position.Y) continue;
+    if (agent == nullptr || other == nullptr || !agent->IsAlive() || other->Position.Y > transform.Position.Y)
+      continue;
     if (const CustomKCC* otherKcc = frame.TryGet<CustomKCC>(hit.Entity)) carry += otherKcc->Velocity;
     onCharacter = true;
   }
@@ -239,8 +246,10 @@ void Simple2DKCC::UpdateKCC(SimFrame& frame, const KCCFilter& filter) const {
   // 7. Contact summary, with a hysteresis on the angle.
   const FixedVec2 direction = FPMath::Normalize(sum);
   query.Normal = direction;
-  const Fixed angle = sum == FixedVec2{} ? Fixed{}
-                                         : FPMath::Round(FPMath::DegreesBetween(FixedVec2{Fixed{}, -lattice::FixedConst::One}, direction));
+  const Fixed angle =
+      sum == FixedVec2{}
+          ? Fixed{}
+          : FPMath::Round(FPMath::DegreesBetween(FixedVec2{Fixed{}, -lattice::FixedConst::One}, direction));
   if (FPMath::Abs(angle - query.Angle) >= ANGLE_HYSTERESIS) query.Angle = angle;
 
   // 8. Grounded.
@@ -255,7 +264,8 @@ void Simple2DKCC::UpdateKCC(SimFrame& frame, const KCCFilter& filter) const {
 
   // 10. Gravity.
   if (!kcc.IsGrounded) {
-    kcc.Velocity.Y = FPMath::MoveTowards(kcc.Velocity.Y, -config.MaxVerticalSpeed, FPMath::Abs(config.Gravity.Y) * dt);
+    kcc.Velocity.Y =
+        FPMath::MoveTowards(kcc.Velocity.Y, -config.MaxVerticalSpeed, FPMath::Abs(config.Gravity.Y) * dt);
   } else if (kcc.Velocity.Y.Raw < 0) {
     kcc.Velocity.Y = Fixed{};
   }

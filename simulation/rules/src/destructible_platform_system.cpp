@@ -7,10 +7,13 @@ namespace game {
 namespace {
 const DestructiblePlatformConfig& ConfigOf(lattice::SimFrame& frame, const DestructiblePlatform& platform) {
   const auto* config = frame.FindAsset<DestructiblePlatformConfig>(platform.Config);
-  if (config == nullptr) lattice::SimFrame::Fail("DestructiblePlatform.Config names no DestructiblePlatformConfig asset");
+  if (config == nullptr)
+    lattice::SimFrame::Fail("DestructiblePlatform.Config names no DestructiblePlatformConfig asset");
   return *config;
 }
-bool IsStatic(const DestructiblePlatform& p) { return !p.IsRespawning && !p.IsOnDropTimer && !p.IsDropping; }
+bool IsStatic(const DestructiblePlatform& p) {
+  return !p.IsRespawning && !p.IsOnDropTimer && !p.IsDropping;
+}
 
 void SetColliderEnabled(lattice::SimFrame& frame, lattice::EntityHandle entity, bool enabled) {
   if (auto* collider = frame.TryGet<lattice::Collider2D>(entity)) collider->IsDisabled = !enabled;
@@ -18,7 +21,8 @@ void SetColliderEnabled(lattice::SimFrame& frame, lattice::EntityHandle entity, 
 }  // namespace
 
 void DestructiblePlatformSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity,
-                                              lattice::Transform2D* transform, DestructiblePlatform* platform) {
+                                              lattice::Transform2D* transform,
+                                              DestructiblePlatform* platform) {
   const DestructiblePlatformConfig& config = ConfigOf(frame, *platform);
   const Fixed dt = frame.DeltaTime();
   if (!platform->InitialPositionSet) {

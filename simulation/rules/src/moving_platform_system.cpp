@@ -14,7 +14,8 @@ const PlatformConfig& ConfigOf(lattice::SimFrame& frame, const MovingPlatform& p
 }
 }  // namespace
 
-void MovingPlatformSystem::OnAdded(lattice::SimFrame& frame, lattice::EntityHandle entity, MovingPlatform* platform) {
+void MovingPlatformSystem::OnAdded(lattice::SimFrame& frame, lattice::EntityHandle entity,
+                                   MovingPlatform* platform) {
   const lattice::Transform2D* transform = frame.TryGet<lattice::Transform2D>(entity);
   const auto* config = frame.FindAsset<PlatformConfig>(platform->Config);
   if (transform == nullptr || config == nullptr) return;

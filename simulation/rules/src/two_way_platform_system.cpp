@@ -23,7 +23,8 @@ void TwoWayPlatformSystem::KCCCallbacks(lattice::SimFrame& frame, lattice::Entit
   const Input& input = *InputHelper::GetInput(frame, frame.Get<PlayerLink>(character), character);
   lattice::Transform2D& transform = frame.Get<lattice::Transform2D>(character);
   const auto* config = frame.FindAsset<CustomKCCConfig>(kcc->Config);
-  if (config == nullptr) lattice::SimFrame::Fail("a character on a one-way platform has no controller config");
+  if (config == nullptr)
+    lattice::SimFrame::Fail("a character on a one-way platform has no controller config");
   const lattice::Transform2D& platform = frame.Get<lattice::Transform2D>(hit.Entity);
 
   const bool below = !(transform.Position.Y > platform.Position.Y);

@@ -85,7 +85,8 @@ TEST(BitStream, ReadingPastTheEndFailsAndStaysFailed) {
 
 TEST(BitStream, EncodingPastTheBufferFailsAndYieldsNoBytes) {
   BitStream out;
-  for (size_t i = 0; i < BitStream::ENCODE_CAPACITY_BYTES; ++i) out.WriteBits(0xFF, 8);
+  for (size_t i = 0; i < BitStream::ENCODE_CAPACITY_BYTES; ++i)
+    out.WriteBits(0xFF, 8);
   EXPECT_TRUE(out.Ok());
   out.WriteBits(1, 1);
   EXPECT_FALSE(out.Ok());

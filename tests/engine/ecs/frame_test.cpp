@@ -67,7 +67,8 @@ TEST_F(FrameFixture, PointersStayValidWhenOtherEntitiesGainTheSameComponent) {
 
 TEST_F(FrameFixture, FiltersWalkAscendingAndSurviveRemovalDuringTheWalk) {
   std::vector<EntityHandle> made;
-  for (int i = 0; i < 6; ++i) made.push_back(frame.Create());
+  for (int i = 0; i < 6; ++i)
+    made.push_back(frame.Create());
   // Add in descending order: iteration must still be ascending by entity index.
   for (int i = 5; i >= 0; --i) {
     frame.Add(made[static_cast<size_t>(i)], Counter{i});
@@ -96,7 +97,8 @@ TEST_F(FrameFixture, CulledEntitiesAreSkippedOnlyWhenTheFilterHonoursCulling) {
     EntityHandle e;
     Counter* c;
     int n = 0;
-    while (filter.Next(e, c)) ++n;
+    while (filter.Next(e, c))
+      ++n;
     return n;
   };
   EXPECT_EQ(count(true), 1);
@@ -104,12 +106,14 @@ TEST_F(FrameFixture, CulledEntitiesAreSkippedOnlyWhenTheFilterHonoursCulling) {
 }
 
 TEST_F(FrameFixture, FullPoolAndMissingComponentStopWithClearMessages) {
-  for (int i = 0; i < 8; ++i) frame.Add(frame.Create(), Counter{i});
+  for (int i = 0; i < 8; ++i)
+    frame.Add(frame.Create(), Counter{i});
   try {
     frame.Add(frame.Create(), Counter{});
     FAIL() << "a ninth Counter must not fit";
   } catch (const SimulationError& e) {
-    EXPECT_NE(std::string(e.what()).find("pool of component 'Counter' is full (capacity 8)"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("pool of component 'Counter' is full (capacity 8)"),
+              std::string::npos);
   }
   const EntityHandle bare = frame.Create();
   try {

@@ -108,7 +108,8 @@ TEST(Schedule, EveryEnabledBitIsSetAtCreationAndTypedLookupFindsSystems) {
   });
   TickRun run(game);
   SimFrame f = run.View();
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.IsSystemEnabled(i));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(f.IsSystemEnabled(i));
   EXPECT_FALSE(f.IsSystemEnabled(3));
   EXPECT_EQ(f.SystemIndexOf<PlayerConnectionSystem>(), 2);
   f.SystemDisable<PlayerConnectionSystem>();
@@ -147,7 +148,8 @@ TEST(PlayerDataStep, TwoSlotsInOneTickAreSignalledLowerSlotFirstAndBadDataKeepsT
 TEST(PlatformSystems, PlayerConnectionTracksSlotsAndMapChangeReplacesMapEntities) {
   auto assets = std::make_shared<AssetDatabase>();
   auto mapA = std::make_unique<MapAsset>();
-  mapA->Entities = {{ComponentData::Of(Counter{1})}, {ComponentData::Of(Counter{2}), ComponentData::Of(Tag{})}};
+  mapA->Entities = {{ComponentData::Of(Counter{1})},
+                    {ComponentData::Of(Counter{2}), ComponentData::Of(Tag{})}};
   auto mapB = std::make_unique<MapAsset>();
   mapB->Entities = {{ComponentData::Of(Counter{9})}};
   ASSERT_EQ(assets->Add("maps/a", std::move(mapA)), "");
@@ -203,7 +205,8 @@ TEST(SimulationCreate, RefusesBrokenConfigurationWithItsReason) {
   const std::vector<uint8_t> shortConfig{1, 2, 3};
   EXPECT_EQ(Simulation::Create(game, std::make_shared<AssetDatabase>(), shortConfig, {}, &error), nullptr);
   EXPECT_NE(error.find("RuntimeConfig does not decode"), std::string::npos) << error;
-  EXPECT_EQ(Simulation::Create(game, std::make_shared<AssetDatabase>(), TestConfigBytes(), SimulationSettings{21}, &error),
+  EXPECT_EQ(Simulation::Create(game, std::make_shared<AssetDatabase>(), TestConfigBytes(),
+                               SimulationSettings{21}, &error),
             nullptr);
   EXPECT_NE(error.find("player count 21"), std::string::npos) << error;
 }

@@ -8,8 +8,12 @@ namespace lattice {
 namespace {
 
 // Reference values use long double; only tests and benchmarks may.
-int64_t Nearest(long double v) { return static_cast<int64_t>(std::llround(v)); }
-int64_t RawError(Fixed got, long double exact) { return std::llabs(got.Raw - Nearest(exact * 65536.0L)); }
+int64_t Nearest(long double v) {
+  return static_cast<int64_t>(std::llround(v));
+}
+int64_t RawError(Fixed got, long double exact) {
+  return std::llabs(got.Raw - Nearest(exact * 65536.0L));
+}
 
 TEST(FixedMath, TrigAnchors) {
   EXPECT_EQ(FPMath::Acos(Fixed{}).Raw, 102944);
@@ -48,7 +52,8 @@ TEST(FixedMath, SqrtIsRoundedToTheNearestRawUnit) {
   EXPECT_EQ(FPMath::Sqrt(Fixed::FromInt(2)).Raw, 92682);
   EXPECT_EQ(FPMath::Sqrt(Fixed::FromRaw(1)).Raw, 256);
   EXPECT_EQ(FPMath::Sqrt(Fixed::FromInt(-4)).Raw, 0);
-  EXPECT_EQ(FPMath::Sqrt(FixedConst::MaxValue).Raw, Nearest(std::sqrt(static_cast<long double>(INT64_MAX) * 65536)));
+  EXPECT_EQ(FPMath::Sqrt(FixedConst::MaxValue).Raw,
+            Nearest(std::sqrt(static_cast<long double>(INT64_MAX) * 65536)));
   for (int64_t raw = 1; raw < (int64_t{1} << 44); raw = raw * 3 + 7) {
     const long double exact = std::sqrt(static_cast<long double>(raw) * 65536.0L);
     EXPECT_EQ(FPMath::Sqrt(Fixed::FromRaw(raw)).Raw, Nearest(exact)) << raw;

@@ -10,8 +10,14 @@ TEST(FixedParse, ParsesDecimalsExactly) {
     const char* text;
     int64_t raw;
   } cases[] = {
-      {"0.1", 6554},       {"-0.1", -6554},      {"1", 65536},           {"+2.5", 163840},
-      {".5", 32768},       {"7.", 458752},       {"-0", 0},              {"0.00001", 1},
+      {"0.1", 6554},
+      {"-0.1", -6554},
+      {"1", 65536},
+      {"+2.5", 163840},
+      {".5", 32768},
+      {"7.", 458752},
+      {"-0", 0},
+      {"0.00001", 1},
       {"1.00000762939453125", 65537},  // exactly half a raw unit above 1: rounds away from zero
       {"1.00000762939453124999999999999", 65536},
       {"-1.00000762939453125", -65537},
@@ -25,7 +31,8 @@ TEST(FixedParse, ParsesDecimalsExactly) {
 }
 
 TEST(FixedParse, RejectsWhatIsNotAPlainDecimal) {
-  for (const char* text : {"", "-", ".", "abc", "1.2.3", "1e5", " 1", "1 ", "0x10", "140737488355328", "--1"}) {
+  for (const char* text :
+       {"", "-", ".", "abc", "1.2.3", "1e5", " 1", "1 ", "0x10", "140737488355328", "--1"}) {
     const FixedParseResult result = ParseFixed(text);
     EXPECT_FALSE(result.Ok) << text;
     EXPECT_NE(result.Error.find("not a fixed-point number"), std::string::npos) << text;

@@ -13,14 +13,14 @@ struct ProductCase {
 
 TEST(Fixed, ProductShiftsRightTowardMinusInfinity) {
   const ProductCase cases[] = {
-      {98304, 32768, 49152},     // 1.5 * 0.5
-      {-98304, 32768, -49152},   // -1.5 * 0.5
-      {-98304, -32768, 49152},   // -1.5 * -0.5
-      {1, 1, 0},                 // tiny positive product floors to 0
-      {-1, 1, -1},               // tiny negative product floors to -1, not 0
-      {-32768, 1, -1},           // -0.5 raw-unit product
-      {-65537, 65535, -65536},   // -(65536^2 - 1) / 65536 = -65535.99998, floored
-      {6554, 655360, 65540},     // 0.1 (raw 6554) * 10
+      {98304, 32768, 49152},    // 1.5 * 0.5
+      {-98304, 32768, -49152},  // -1.5 * 0.5
+      {-98304, -32768, 49152},  // -1.5 * -0.5
+      {1, 1, 0},                // tiny positive product floors to 0
+      {-1, 1, -1},              // tiny negative product floors to -1, not 0
+      {-32768, 1, -1},          // -0.5 raw-unit product
+      {-65537, 65535, -65536},  // -(65536^2 - 1) / 65536 = -65535.99998, floored
+      {6554, 655360, 65540},    // 0.1 (raw 6554) * 10
   };
   for (const auto& c : cases) {
     EXPECT_EQ((Fixed::FromRaw(c.a) * Fixed::FromRaw(c.b)).Raw, c.expected) << c.a << " * " << c.b;
@@ -51,11 +51,11 @@ TEST(Fixed, RoundingRules) {
     int64_t toEven, halfUp, floor;
   };
   const Case cases[] = {
-      {2 * 65536 + 32768, 2, 3, 2},     // 2.5
-      {3 * 65536 + 32768, 4, 4, 3},     // 3.5
-      {-2 * 65536 - 32768, -2, -2, -3}, // -2.5
-      {-65536 - 32768, -2, -1, -2},     // -1.5
-      {65536 + 32767, 1, 1, 1},         // just below 1.5
+      {2 * 65536 + 32768, 2, 3, 2},      // 2.5
+      {3 * 65536 + 32768, 4, 4, 3},      // 3.5
+      {-2 * 65536 - 32768, -2, -2, -3},  // -2.5
+      {-65536 - 32768, -2, -1, -2},      // -1.5
+      {65536 + 32767, 1, 1, 1},          // just below 1.5
       {-1, 0, 0, -1},
   };
   for (const auto& c : cases) {

@@ -11,7 +11,8 @@ namespace {
 std::vector<int32_t> Draw(int32_t seed, int count) {
   RngSession rng = RngSession::FromSeed(seed);
   std::vector<int32_t> values;
-  for (int i = 0; i < count; ++i) values.push_back(rng.Next(0, 670));
+  for (int i = 0; i < count; ++i)
+    values.push_back(rng.Next(0, 670));
   return values;
 }
 
@@ -45,7 +46,8 @@ TEST(RngSession, RangesAreRespectedIncludingTheFullIntRange) {
 TEST(RngSession, DrawsAreRoughlyUniform) {
   RngSession rng = RngSession::FromSeed(123);
   std::array<int, 10> buckets{};
-  for (int i = 0; i < 100000; ++i) ++buckets[static_cast<size_t>(rng.Next(0, 10))];
+  for (int i = 0; i < 100000; ++i)
+    ++buckets[static_cast<size_t>(rng.Next(0, 10))];
   for (int count : buckets) {
     EXPECT_GT(count, 9500);
     EXPECT_LT(count, 10500);

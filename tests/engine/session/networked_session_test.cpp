@@ -54,7 +54,9 @@ class NetworkedMatch : public ::testing::Test {
 
   // Each peer holds its button on a pattern of its own.
   NetworkedSession::InputPoll Poll(int index) {
-    return [index](int32_t tick) { return std::vector<uint8_t>{static_cast<uint8_t>((tick / (3 + index)) % 2)}; };
+    return [index](int32_t tick) {
+      return std::vector<uint8_t>{static_cast<uint8_t>((tick / (3 + index)) % 2)};
+    };
   }
 
   void Pump(std::chrono::milliseconds duration) {
@@ -96,35 +98,47 @@ class NetworkedMatch : public ::testing::Test {
       ASSERT_TRUE(peer->client.Connect(settings));
       peers.push_back(std::move(peer));
     }
-    ASSERT_TRUE(PumpUntil([&] {
-      return std::all_of(peers.begin(), peers.end(),
-                         [](auto& p) { return p->client.State() == relay::ClientState::ConnectedToMaster; });
-    }, 8s));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return std::all_of(peers.begin(), peers.end(), [](auto& p) {
+            return p->client.State() == relay::ClientState::ConnectedToMaster;
+          });
+        },
+        8s));
     relay::RoomOptions options;
     options.MaxPlayers = 8;
     options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
     ASSERT_TRUE(peers[0]->client.CreateRoom("match", options));
     ASSERT_TRUE(PumpUntil([&] { return peers[0]->client.InRoom(); }, 8s));
-    for (size_t i = 1; i < peers.size(); ++i) ASSERT_TRUE(peers[i]->client.JoinRoom("match"));
-    ASSERT_TRUE(PumpUntil([&] {
-      return std::all_of(peers.begin(), peers.end(), [](auto& p) { return p->client.InRoom(); }) &&
-             peers[0]->client.CurrentRoom()->PlayerCount() == peers.size();
-    }, 8s));
+    for (size_t i = 1; i < peers.size(); ++i)
+      ASSERT_TRUE(peers[i]->client.JoinRoom("match"));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return std::all_of(peers.begin(), peers.end(), [](auto& p) { return p->client.InRoom(); }) &&
+                 peers[0]->client.CurrentRoom()->PlayerCount() == peers.size();
+        },
+        8s));
     const std::vector<uint8_t> config = TestConfigBytes(42);
-    for (auto& peer : peers) ASSERT_TRUE(peer->session->Start(config, 6));
-    ASSERT_TRUE(PumpUntil([&] {
-      return std::all_of(peers.begin(), peers.end(),
-                         [](auto& p) { return p->session->State() == NetworkedSessionState::Running; });
-    }, 10s));
+    for (auto& peer : peers)
+      ASSERT_TRUE(peer->session->Start(config, 6));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return std::all_of(peers.begin(), peers.end(),
+                             [](auto& p) { return p->session->State() == NetworkedSessionState::Running; });
+        },
+        10s));
   }
 
   // Runs until every peer verified `ticks` ticks (or the time-out passes on a machine far too busy).
   bool VerifyAtLeast(int32_t ticks, std::chrono::milliseconds timeout) {
-    return PumpUntil([&] {
-      return std::all_of(peers.begin(), peers.end(), [&](auto& p) {
-        return p->session->State() != NetworkedSessionState::Running || p->session->Runner()->VerifiedTick() >= ticks;
-      });
-    }, timeout);
+    return PumpUntil(
+        [&] {
+          return std::all_of(peers.begin(), peers.end(), [&](auto& p) {
+            return p->session->State() != NetworkedSessionState::Running ||
+                   p->session->Runner()->VerifiedTick() >= ticks;
+          });
+        },
+        timeout);
   }
 
   // Every tick that two peers both checksummed has the same checksum; returns how many were compared.
@@ -139,7 +153,8 @@ class NetworkedMatch : public ::testing::Test {
         ++compared;
       }
     }
-    for (auto& peer : peers) EXPECT_TRUE(peer->session->Desyncs().empty());
+    for (auto& peer : peers)
+      EXPECT_TRUE(peer->session->Desyncs().empty());
     return compared;
   }
 };
@@ -153,7 +168,8 @@ TEST_F(NetworkedMatch, PeersSteeringTheirOwnSlotsAgreeOnEveryVerifiedChecksum) {
   }
   EXPECT_GE(CompareChecksums(), 3u);
   std::set<int> slots;
-  for (auto& peer : peers) slots.insert(peer->session->LocalSlot());
+  for (auto& peer : peers)
+    slots.insert(peer->session->LocalSlot());
   EXPECT_EQ(slots.size(), peers.size()) << "every peer has a slot of its own";
 }
 
@@ -184,7 +200,8 @@ TEST_F(NetworkedMatch, APeerThatDropsOutMidMatchLeavesTheOthersPlaying) {
   peers.pop_back();
   const int32_t before = peers[0]->session->Runner()->VerifiedTick();
   ASSERT_TRUE(VerifyAtLeast(before + 240, 30s));
-  for (auto& peer : peers) EXPECT_EQ(peer->session->State(), NetworkedSessionState::Running) << peer->session->Error();
+  for (auto& peer : peers)
+    EXPECT_EQ(peer->session->State(), NetworkedSessionState::Running) << peer->session->Error();
   EXPECT_GE(CompareChecksums(), 2u);
 }
 
@@ -205,10 +222,13 @@ TEST_F(NetworkedMatch, ALateJoinerStartsFromASnapshotCatchesUpAndAgrees) {
   ASSERT_TRUE(PumpUntil([&] { return joiner.client.InRoom(); }, 8s));
   ASSERT_TRUE(joiner.session->Start(TestConfigBytes(42), 6));
   const int32_t reached = peers[0]->session->Runner()->VerifiedTick();
-  ASSERT_TRUE(PumpUntil([&] {
-    return joiner.session->State() == NetworkedSessionState::Running && joiner.session->Runner() &&
-           joiner.session->Runner()->VerifiedTick() > reached + 180;
-  }, 30s)) << joiner.session->Error();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return joiner.session->State() == NetworkedSessionState::Running && joiner.session->Runner() &&
+               joiner.session->Runner()->VerifiedTick() > reached + 180;
+      },
+      30s))
+      << joiner.session->Error();
   EXPECT_GT(joiner.session->Runner()->VerifiedTick(), reached) << "started from a snapshot, not from tick 0";
   ASSERT_TRUE(VerifyAtLeast(joiner.session->Runner()->VerifiedTick() + 120, 20s));
   // The joiner's checksums after its start agree with the others'.
@@ -227,10 +247,13 @@ TEST_F(NetworkedMatch, AServerThatDiesIsReportedAsADisconnection) {
   StartMatch(server.Port(), 2);
   Pump(1s);
   server.Kill();
-  ASSERT_TRUE(PumpUntil([&] {
-    return std::all_of(peers.begin(), peers.end(),
-                       [](auto& p) { return p->session->State() == NetworkedSessionState::Disconnected; });
-  }, 12s));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return std::all_of(peers.begin(), peers.end(), [](auto& p) {
+          return p->session->State() == NetworkedSessionState::Disconnected;
+        });
+      },
+      12s));
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ class LeakyCounter : public SimSystem {
 TickInputRecord Held(int32_t tick, std::initializer_list<int> heldSlots) {
   TickInputRecord record;
   record.Tick = tick;
-  for (auto& slot : record.Slots) slot.Input = {0};
-  for (int slot : heldSlots) record.Slots[static_cast<size_t>(slot)].Input = {1};
+  for (auto& slot : record.Slots)
+    slot.Input = {0};
+  for (int slot : heldSlots)
+    record.Slots[static_cast<size_t>(slot)].Input = {1};
   return record;
 }
 
@@ -81,7 +83,8 @@ TEST_F(RunnerFixture, PredictedEventWithdrawnWhenTheConfirmedInputDiffers) {
   EXPECT_EQ(counts.synced, 0) << "synced events are not raised on predicted ticks";
 
   // The server says slot 0 did not press after all: the rollback no longer raises it.
-  for (int32_t tick = 0; tick < 4; ++tick) runner.Confirm(Held(tick, {}));
+  for (int32_t tick = 0; tick < 4; ++tick)
+    runner.Confirm(Held(tick, {}));
   ASSERT_TRUE(runner.Update(4).Ok);
   EXPECT_EQ(runner.VerifiedTick(), 4);
   EXPECT_EQ(counts.withdrawn, 1);
@@ -137,7 +140,8 @@ TEST(SessionRunner, SameInputsGiveTheSameChecksumsAndSnapshotsResumeIdentically)
   SessionRunner resumed(MakeSimulation(game));
   ASSERT_TRUE(resumed.RestoreSnapshot(snapshot));
   EXPECT_EQ(resumed.VerifiedTick(), 15);
-  for (int32_t tick = 15; tick < 30; ++tick) ASSERT_TRUE(resumed.Step(Held(tick, {tick % 3, 2})).Ok);
+  for (int32_t tick = 15; tick < 30; ++tick)
+    ASSERT_TRUE(resumed.Step(Held(tick, {tick % 3, 2})).Ok);
   EXPECT_EQ(resumed.VerifiedChecksum(30), a.VerifiedChecksum(30));
 
   std::string error;
@@ -149,7 +153,8 @@ TEST(SessionRunner, SyncTestPassesADeterministicGameAndCatchesStateKeptOutsideTh
   TestGame good([](SystemSchedule& s) { s.Add<InputEcho>(); });
   SessionRunner fine(MakeSimulation(good), SessionSettings{16, 8, 4});
   ASSERT_TRUE(fine.Start().Ok);
-  for (int32_t tick = 0; tick < 20; ++tick) ASSERT_TRUE(fine.Step(Held(tick, {tick % 2})).Ok) << fine.Failure();
+  for (int32_t tick = 0; tick < 20; ++tick)
+    ASSERT_TRUE(fine.Step(Held(tick, {tick % 2})).Ok) << fine.Failure();
 
   TestGame bad([](SystemSchedule& s) {
     s.Add<InputEcho>();
@@ -159,7 +164,8 @@ TEST(SessionRunner, SyncTestPassesADeterministicGameAndCatchesStateKeptOutsideTh
   ASSERT_TRUE(caught.Start().Ok);
   TickResult result;
   int32_t tick = 0;
-  for (; tick < 20 && result.Ok; ++tick) result = caught.Step(Held(tick, {}));
+  for (; tick < 20 && result.Ok; ++tick)
+    result = caught.Step(Held(tick, {}));
   ASSERT_FALSE(result.Ok);
   ASSERT_TRUE(caught.SyncFailure().has_value());
   // The sixth call diverges first: frame 1 recomputed from frame 0 after the first tick.

@@ -38,7 +38,9 @@ struct TestGlobals {
   }
 };
 
-inline TestGlobals& G(SimFrame& frame) { return frame.Globals<TestGlobals>(); }
+inline TestGlobals& G(SimFrame& frame) {
+  return frame.Globals<TestGlobals>();
+}
 
 struct ISignalPing {
   static constexpr int SIGNAL_ID = FIRST_GAME_SIGNAL;
@@ -113,8 +115,12 @@ class TestGame : public SimulationGame {
   void ApplyInput(SimFrame& frame, PlayerSlot slot, std::span<const uint8_t> wire) const override {
     G(frame).Held[slot.Index] = !wire.empty() && (wire[0] & 1) != 0;
   }
-  std::unique_ptr<RuntimeConfigBase> CreateRuntimeConfig() const override { return std::make_unique<TestConfig>(); }
-  std::unique_ptr<RuntimePlayerBase> CreateRuntimePlayer() const override { return std::make_unique<TestPlayer>(); }
+  std::unique_ptr<RuntimeConfigBase> CreateRuntimeConfig() const override {
+    return std::make_unique<TestConfig>();
+  }
+  std::unique_ptr<RuntimePlayerBase> CreateRuntimePlayer() const override {
+    return std::make_unique<TestPlayer>();
+  }
 
  private:
   Builder build;
@@ -127,7 +133,8 @@ inline std::vector<uint8_t> TestConfigBytes(int32_t seed = 1, AssetRef map = {})
   return EncodeRecord(config);
 }
 
-inline std::unique_ptr<Simulation> MakeSimulation(const TestGame& game, std::shared_ptr<AssetDatabase> assets = nullptr,
+inline std::unique_ptr<Simulation> MakeSimulation(const TestGame& game,
+                                                  std::shared_ptr<AssetDatabase> assets = nullptr,
                                                   int players = 4, AssetRef map = {}) {
   if (!assets) assets = std::make_shared<AssetDatabase>();
   std::string error;

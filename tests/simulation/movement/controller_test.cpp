@@ -77,7 +77,8 @@ TEST_F(Controller, JumpReachesTheApexItsImpulseImpliesAndLands) {
 TEST_F(Controller, PushOutLiftsByNineTenthsOfThePenetrationOnFlatGround) {
   scene.AddFloor();
   scene.Build();
-  const EntityHandle sunk = scene.AddCharacter(0, {Fixed{}, Fixed::FromRaw(29491 - 6554)});  // 0.1 into the floor
+  const EntityHandle sunk =
+      scene.AddCharacter(0, {Fixed{}, Fixed::FromRaw(29491 - 6554)});  // 0.1 into the floor
   ASSERT_TRUE(scene.Tick());
   const CustomKCC& kcc = scene.Kcc(sunk);
   EXPECT_EQ(scene.Position(sunk).Y.Raw, 29491 - 6554 + ((6554 * 58983) >> 16));
@@ -100,13 +101,14 @@ TEST_F(Controller, ANearlyVerticalWallPushesOnlySideways) {
   ASSERT_LE(FPMath::Abs(hit.Normal.Y).Raw, 6552) << "fixture: the face must be near-vertical";
   const Fixed dt = Fixed::FromRatio(1, 60);
   EXPECT_GT(scene.Position(e).X, before.X);
-  EXPECT_EQ(scene.Position(e).Y, before.Y + scene.Kcc(e).Velocity.Y * dt) << "only gravity moved it vertically";
+  EXPECT_EQ(scene.Position(e).Y, before.Y + scene.Kcc(e).Velocity.Y * dt)
+      << "only gravity moved it vertically";
   EXPECT_EQ(scene.Kcc(e).QueryResult.Normal.Y.Raw, 0);
 }
 
 TEST_F(Controller, StopsAtAWallInTheAirAndACeilingCutsTheRise) {
-  scene.AddBox(V("2", "5"), V("1", "10"));    // wall from x = 1
-  scene.AddBox(V("-10", "6"), V("3", "1"));   // ceiling from y = 5 above x in -13..-7
+  scene.AddBox(V("2", "5"), V("1", "10"));   // wall from x = 1
+  scene.AddBox(V("-10", "6"), V("3", "1"));  // ceiling from y = 5 above x in -13..-7
   scene.Build();
   const EntityHandle flyer = scene.AddCharacter(0, V("0.6", "3"));  // 0.05 into the wall
   scene.Kcc(flyer).Velocity = V("6", "0");

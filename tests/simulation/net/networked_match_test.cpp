@@ -40,7 +40,8 @@ class NetworkedGameMatch : public ::testing::Test {
     const auto* map = loaded.FindMap("RaceMeadow");
     ASSERT_NE(map, nullptr);
     RuntimeConfig match;
-    ASSERT_TRUE(content::ReadMatchTemplate(std::filesystem::path(source) / "content/settings/GameSettings.json", match)
+    ASSERT_TRUE(content::ReadMatchTemplate(
+                    std::filesystem::path(source) / "content/settings/GameSettings.json", match)
                     .empty());
     match.Seed = 99;
     match.Map = lattice::AssetRef::FromPath(map->Path);
@@ -76,7 +77,8 @@ class NetworkedGameMatch : public ::testing::Test {
     for (int i = 0; i < 4; ++i) {
       auto peer = std::make_unique<Peer>();
       auto factory = [this](std::span<const uint8_t> bytes, int players, std::string* error) {
-        return lattice::Simulation::Create(game, loaded.Assets, bytes, lattice::SimulationSettings{players}, error);
+        return lattice::Simulation::Create(game, loaded.Assets, bytes, lattice::SimulationSettings{players},
+                                           error);
       };
       auto poll = [i](int32_t tick) {
         const auto bytes = EncodeWireInput(WireInput{135, false, (tick + i * 13) % 45 == 0, false});
@@ -91,26 +93,35 @@ class NetworkedGameMatch : public ::testing::Test {
       peers.push_back(std::move(peer));
     }
     auto all = [&](auto predicate) { return std::all_of(peers.begin(), peers.end(), predicate); };
-    Pump([&] { return all([](auto& p) { return p->client.State() == relay::ClientState::ConnectedToMaster; }); }, 10s);
+    Pump(
+        [&] {
+          return all([](auto& p) { return p->client.State() == relay::ClientState::ConnectedToMaster; });
+        },
+        10s);
     relay::RoomOptions options;
     options.MaxPlayers = 20;
     options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
     ASSERT_TRUE(peers[0]->client.CreateRoom("bots", options));
     Pump([&] { return peers[0]->client.InRoom(); }, 10s);
-    for (size_t i = 1; i < peers.size(); ++i) ASSERT_TRUE(peers[i]->client.JoinRoom("bots"));
+    for (size_t i = 1; i < peers.size(); ++i)
+      ASSERT_TRUE(peers[i]->client.JoinRoom("bots"));
     Pump([&] { return all([](auto& p) { return p->client.InRoom(); }); }, 10s);
-    for (auto& peer : peers) ASSERT_TRUE(peer->session->Start(config, 20));
+    for (auto& peer : peers)
+      ASSERT_TRUE(peer->session->Start(config, 20));
     // Past the start delay (9 s of countdown at 60 ticks a second) and some running.
-    Pump([&] {
-      return all([](auto& p) {
-        const auto state = p->session->State();
-        if (state == lattice::NetworkedSessionState::Idle || state == lattice::NetworkedSessionState::Starting) {
-          return false;
-        }
-        return state != lattice::NetworkedSessionState::Running ||
-               (p->session->Runner() && p->session->Runner()->VerifiedTick() >= 720);
-      });
-    }, 60s);
+    Pump(
+        [&] {
+          return all([](auto& p) {
+            const auto state = p->session->State();
+            if (state == lattice::NetworkedSessionState::Idle ||
+                state == lattice::NetworkedSessionState::Starting) {
+              return false;
+            }
+            return state != lattice::NetworkedSessionState::Running ||
+                   (p->session->Runner() && p->session->Runner()->VerifiedTick() >= 720);
+          });
+        },
+        60s);
     for (auto& peer : peers) {
       ASSERT_EQ(peer->session->State(), lattice::NetworkedSessionState::Running) << peer->session->Error();
       ASSERT_GE(peer->session->Runner()->VerifiedTick(), 720);
@@ -128,7 +139,8 @@ class NetworkedGameMatch : public ::testing::Test {
         }
       }
     }
-    for (auto& peer : peers) EXPECT_TRUE(peer->session->Desyncs().empty());
+    for (auto& peer : peers)
+      EXPECT_TRUE(peer->session->Desyncs().empty());
     return compared;
   }
 };

@@ -26,7 +26,8 @@ TEST_F(Platforms, AMovingPlatformWaitsForTheStartThenTurnsBackThreeUnitsEitherSi
   MovingPlatform component;
   component.Config = ref;
   const EntityHandle platform = scene.AddSolid(V("10", "2"), PLATFORM_HALF, {ComponentData::Of(component)});
-  EXPECT_EQ(scene.View().Get<MovingPlatform>(platform).Root, V("10", "2")) << "the component-added signal set the root";
+  EXPECT_EQ(scene.View().Get<MovingPlatform>(platform).Root, V("10", "2"))
+      << "the component-added signal set the root";
 
   scene.View().Globals<Globals>().InputEnabled = false;
   ASSERT_TRUE(scene.Tick(30));
@@ -74,8 +75,10 @@ TEST_F(Platforms, SpinningPlatformsTurnAndRefuseANegativeSpeed) {
   const auto cwRef = scene.AddAsset("configs/spin-cw", cw);
   const auto brokenRef = scene.AddAsset("configs/spin-broken", broken);
   scene.Build();
-  const EntityHandle left = scene.AddSolid(V("-10", "0"), PLATFORM_HALF, {ComponentData::Of(SpinPlatform{ccwRef})});
-  const EntityHandle right = scene.AddSolid(V("10", "0"), PLATFORM_HALF, {ComponentData::Of(SpinPlatform{cwRef})});
+  const EntityHandle left =
+      scene.AddSolid(V("-10", "0"), PLATFORM_HALF, {ComponentData::Of(SpinPlatform{ccwRef})});
+  const EntityHandle right =
+      scene.AddSolid(V("10", "0"), PLATFORM_HALF, {ComponentData::Of(SpinPlatform{cwRef})});
   for (int i = 0; i < 300; ++i) {
     ASSERT_TRUE(scene.Tick());
     const Fixed rotation = scene.View().Get<lattice::Transform2D>(left).Rotation;
@@ -94,7 +97,8 @@ TEST_F(Platforms, ASpinningPlatformTurnsACharacterAroundItsCentreButOnlyLowersIt
   spin.Speed = Fixed::FromInt(2);
   const auto ref = scene.AddAsset("configs/spin", spin);
   scene.Build();
-  const EntityHandle platform = scene.AddSolid(V("0", "0"), V("3", "0.25"), {ComponentData::Of(SpinPlatform{ref})});
+  const EntityHandle platform =
+      scene.AddSolid(V("0", "0"), V("3", "0.25"), {ComponentData::Of(SpinPlatform{ref})});
   const EntityHandle rider = scene.AddCharacter(0, V("2", "0.69"));
   lattice::SimFrame frame = scene.View();
   lattice::Hit2D hit;
@@ -172,7 +176,8 @@ TEST_F(Platforms, ADroppingPlatformSinksAfterALandingVanishesAndComesBack) {
   scene.Build();
   DestructiblePlatform component;
   component.Config = ref;
-  const EntityHandle platform = scene.AddSolid(V("0", "-0.25"), PLATFORM_HALF, {ComponentData::Of(component)});
+  const EntityHandle platform =
+      scene.AddSolid(V("0", "-0.25"), PLATFORM_HALF, {ComponentData::Of(component)});
   ASSERT_TRUE(scene.Tick());
   const EntityHandle lander = scene.AddCharacter(0, {Fixed{}, Fixed::FromRaw(29491 - 655)});
   ASSERT_TRUE(scene.Tick());
@@ -195,7 +200,8 @@ TEST_F(Platforms, ADroppingPlatformSinksAfterALandingVanishesAndComesBack) {
   const EntityHandle late = scene.AddCharacter(1, V("0", "5"));
   lattice::Hit2D hit;
   hit.Entity = platform;
-  dynamic_cast<ISignalKCCCallbacks&>(scene.System<DestructiblePlatformSystem>()).KCCCallbacks(frame, late, hit, false);
+  dynamic_cast<ISignalKCCCallbacks&>(scene.System<DestructiblePlatformSystem>())
+      .KCCCallbacks(frame, late, hit, false);
   EXPECT_TRUE(state().IsRespawning);
   EXPECT_FALSE(state().IsOnDropTimer);
   scene.View().Destroy(late);

@@ -45,7 +45,8 @@ std::unique_ptr<Canvas> Canvas::Open(const WindowOptions& options, std::string* 
 }
 
 Canvas::~Canvas() {
-  for (auto& [size, font] : fonts) TTF_CloseFont(font);
+  for (auto& [size, font] : fonts)
+    TTF_CloseFont(font);
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   if (window != nullptr) SDL_DestroyWindow(window);
 }
@@ -55,7 +56,9 @@ void Canvas::Clear(Color c) {
   SDL_RenderClear(renderer);
 }
 
-void Canvas::Present() { SDL_RenderPresent(renderer); }
+void Canvas::Present() {
+  SDL_RenderPresent(renderer);
+}
 
 Point Canvas::ToScreen(Point world) const {
   return {(world.X - View.Center.X) * View.PixelsPerUnit + static_cast<float>(width) / 2,
@@ -87,7 +90,8 @@ void Canvas::FillPolygon(std::span<const Point> points, Color c) {
 }
 
 void Canvas::OutlinePolygon(std::span<const Point> points, Color c) {
-  for (size_t i = 0; i < points.size(); ++i) Line(points[i], points[(i + 1) % points.size()], c);
+  for (size_t i = 0; i < points.size(); ++i)
+    Line(points[i], points[(i + 1) % points.size()], c);
 }
 
 void Canvas::FillCircle(Point center, float radius, Color c) {
@@ -151,7 +155,8 @@ bool Canvas::SaveScreenshot(const std::string& path, std::string* error) {
     *error = SDL_GetError();
     return false;
   }
-  const bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
+  const bool read =
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
   const bool saved = read && IMG_SavePNG(surface, path.c_str()) == 0;
   if (!saved) *error = read ? std::string("cannot write ") + path + ": " + IMG_GetError() : SDL_GetError();
   SDL_FreeSurface(surface);

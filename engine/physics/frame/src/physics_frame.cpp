@@ -50,8 +50,9 @@ void Physics2DSystem::Update(SimFrame& frame) {
     ref.Body = body;
     ref.Collider = frame.TryGet<Collider2D>(entity);
     // The world's entity colliders are in ascending entity index.
-    const auto found = std::lower_bound(entityColliders.begin(), entityColliders.end(), entity.Index,
-                                        [](const EntityCollider2D& c, int32_t index) { return c.Entity.Index < index; });
+    const auto found =
+        std::lower_bound(entityColliders.begin(), entityColliders.end(), entity.Index,
+                         [](const EntityCollider2D& c, int32_t index) { return c.Entity.Index < index; });
     if (found != entityColliders.end() && found->Entity == entity) {
       ref.WorldIndex = static_cast<int32_t>(found - entityColliders.begin());
     }
@@ -93,11 +94,17 @@ Physics2DSystem& SystemOf(SimFrame& frame) {
 }
 }  // namespace
 
-QueryBatch2D& Physics2D::Batch(SimFrame& frame) { return SystemOf(frame).Batch(frame); }
+QueryBatch2D& Physics2D::Batch(SimFrame& frame) {
+  return SystemOf(frame).Batch(frame);
+}
 
-const CollisionWorld2D& Physics2D::World(SimFrame& frame) { return SystemOf(frame).World(frame); }
+const CollisionWorld2D& Physics2D::World(SimFrame& frame) {
+  return SystemOf(frame).World(frame);
+}
 
-DebugDraw2D& Physics2D::Debug(SimFrame& frame) { return SystemOf(frame).Debug(); }
+DebugDraw2D& Physics2D::Debug(SimFrame& frame) {
+  return SystemOf(frame).Debug();
+}
 
 std::span<const Hit2D> Physics2D::Hits(SimFrame& frame, int32_t queryIndex) {
   const QueryHits2D result = SystemOf(frame).Answers().Hits(queryIndex, frame.Number());
@@ -106,7 +113,8 @@ std::span<const Hit2D> Physics2D::Hits(SimFrame& frame, int32_t queryIndex) {
                    std::to_string(frame.Number()));
   }
   if (result.Status == QueryStatus::NotAnswered) {
-    SimFrame::Fail("physics query " + std::to_string(queryIndex) + " is read before the physics step answered it");
+    SimFrame::Fail("physics query " + std::to_string(queryIndex) +
+                   " is read before the physics step answered it");
   }
   return result.Hits;
 }

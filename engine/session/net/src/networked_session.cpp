@@ -4,9 +4,12 @@
 
 namespace lattice {
 
-NetworkedSession::NetworkedSession(relay::Client& relayClient, SimulationFactory makeSimulation, InputPoll pollInput,
-                                   NetworkedSessionSettings sessionSettings)
-    : client(relayClient), factory(std::move(makeSimulation)), poll(std::move(pollInput)), settings(sessionSettings) {
+NetworkedSession::NetworkedSession(relay::Client& relayClient, SimulationFactory makeSimulation,
+                                   InputPoll pollInput, NetworkedSessionSettings sessionSettings)
+    : client(relayClient),
+      factory(std::move(makeSimulation)),
+      poll(std::move(pollInput)),
+      settings(sessionSettings) {
   client.Relay().SetListener(this);
   client.AddListener(this);
 }
@@ -50,7 +53,9 @@ void NetworkedSession::OnSessionStarted(const relay::SessionInfo& info) {
   state = NetworkedSessionState::Running;
 }
 
-void NetworkedSession::OnSessionStartTimedOut() { state = NetworkedSessionState::StartTimedOut; }
+void NetworkedSession::OnSessionStartTimedOut() {
+  state = NetworkedSessionState::StartTimedOut;
+}
 
 void NetworkedSession::OnSnapshot(uint32_t tick, const relay::Bytes& frame) {
   if (!runner) return;
@@ -60,7 +65,8 @@ void NetworkedSession::OnSnapshot(uint32_t tick, const relay::Bytes& frame) {
     return Fail("snapshot: " + problem);
   }
   const int32_t number = tick == relay::NO_TICK ? 0 : static_cast<int32_t>(tick) + 1;
-  if (runner->VerifiedTick() != number) Fail("the snapshot's frame is not the one after tick " + std::to_string(tick));
+  if (runner->VerifiedTick() != number)
+    Fail("the snapshot's frame is not the one after tick " + std::to_string(tick));
   lastSentTick = std::max(lastSentTick, number - 1);
   shownTick = number;
 }
@@ -75,7 +81,8 @@ void NetworkedSession::OnTickConfirmed(const relay::ConfirmedTick& confirmed) {
     record.Slots[slot].Connected = ((confirmed.ActiveMask >> slot) & 1u) != 0;
   }
   for (const relay::SlotBlob& blob : confirmed.Commands) {
-    if (blob.Slot >= record.Slots.size() || record.Slots[blob.Slot].Command) continue;  // one per slot and tick
+    if (blob.Slot >= record.Slots.size() || record.Slots[blob.Slot].Command)
+      continue;  // one per slot and tick
     auto decoded = sim.Commands().Decode(blob.Data);
     if (decoded.Command) record.Slots[blob.Slot].Command = std::move(decoded.Command);
   }
@@ -90,11 +97,14 @@ void NetworkedSession::OnSnapshotRequested(uint32_t requestId) {
   const std::vector<std::byte> frame = runner->SaveSnapshot();
   const int32_t number = runner->VerifiedTick();
   const uint32_t applied = number == 0 ? relay::NO_TICK : static_cast<uint32_t>(number - 1);
-  client.Relay().ServeSnapshot(requestId, applied,
-                               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
+  client.Relay().ServeSnapshot(
+      requestId, applied,
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
 }
 
-void NetworkedSession::OnDesync(uint32_t tick, uint32_t slotMask) { desyncs.emplace_back(tick, slotMask); }
+void NetworkedSession::OnDesync(uint32_t tick, uint32_t slotMask) {
+  desyncs.emplace_back(tick, slotMask);
+}
 
 void NetworkedSession::OnSessionEnded(int32_t code, const std::string& message) {
   state = NetworkedSessionState::Ended;
@@ -112,7 +122,8 @@ int32_t NetworkedSession::TargetTick() const {
   if (!relay.HasClock()) return shownTick;
   // Ahead of the server by half the round trip (the input's trip) and a margin.
   const uint32_t rate = std::max<uint16_t>(relay.Info().TickRate, 1);
-  const int32_t lead = static_cast<int32_t>((client.RoundTripMs() * rate + 1999) / 2000) + settings.InputMarginTicks;
+  const int32_t lead =
+      static_cast<int32_t>((client.RoundTripMs() * rate + 1999) / 2000) + settings.InputMarginTicks;
   return static_cast<int32_t>(relay.EstimatedServerTick()) + lead;
 }
 
