@@ -1,6 +1,7 @@
 #include "engine/physics/frame/physics_frame.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/ecs/simulation.h"
 
@@ -85,8 +86,16 @@ const CollisionWorld2D& Physics2DSystem::World(SimFrame& frame) {
 }
 
 namespace {
+// Every query result read comes through here, so the common case (the session's one physics system,
+// of exactly this type) is found by comparing type_info addresses: a failing dynamic_cast compares
+// type names with strcmp and cost several percent of a match tick. A derived system is still found by
+// the full search.
 Physics2DSystem& SystemOf(SimFrame& frame) {
   const SystemSchedule& schedule = frame.Sim().Schedule();
+  for (size_t i = 0; i < schedule.Count(); ++i) {
+    SimSystem& system = schedule.At(i);
+    if (&typeid(system) == &typeid(Physics2DSystem)) return static_cast<Physics2DSystem&>(system);
+  }
   for (size_t i = 0; i < schedule.Count(); ++i) {
     if (auto* physics = dynamic_cast<Physics2DSystem*>(&schedule.At(i))) return *physics;
   }
