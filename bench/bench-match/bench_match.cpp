@@ -11,7 +11,8 @@
 //                            re-simulated from the saved frame and their checksums compared
 //
 // Every benchmark reports allocs_per_tick, the heap allocations of its timed part per simulated tick
-// (re-simulated ticks of the sync test not counted as ticks), and the characters alive on the warm frame.
+// (re-simulated ticks of the sync test not counted as ticks), and the characters alive on the warm frame
+// and at the end of a lap. MatchTick also reports the physics queries of its last tick.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "bench/bench-match/allocation_counter.h"
 #include "bench/bench-match/warm_match.h"
+#include "engine/physics/frame/physics_frame.h"
 #include "engine/session/session_runner.h"
 
 namespace {
@@ -53,6 +55,16 @@ void ReportMatch(benchmark::State& state, const WarmMatch& match, const Allocati
   state.counters["frame_bytes"] = static_cast<double>(match.Warm.Size());
 }
 
+// Physics queries the last tick registered (every query of a tick is answered in one batch).
+int32_t LastTickQueries(const lattice::Simulation& sim) {
+  const lattice::SystemSchedule& schedule = sim.Schedule();
+  for (size_t i = 0; i < schedule.Count(); ++i) {
+    if (const auto* physics = dynamic_cast<const lattice::Physics2DSystem*>(&schedule.At(i)))
+      return physics->Answers().RegisteredCount();
+  }
+  return 0;
+}
+
 void MatchTick(benchmark::State& state, const std::string& map) {
   const WarmMatch* match = WarmOrSkip(state, map);
   if (match == nullptr) return;
@@ -77,6 +89,7 @@ void MatchTick(benchmark::State& state, const std::string& map) {
   }
   allocations.Pause();
   ReportMatch(state, *match, allocations, state.iterations());
+  state.counters["physics_queries"] = LastTickQueries(*match->Sim);
   state.SetItemsProcessed(state.iterations());
 }
 
