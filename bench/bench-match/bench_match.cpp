@@ -1,18 +1,19 @@
-// bench-match: the simulation's cost in real matches of the content, 20 bots on the map a few seconds
-// after the countdown (see warm_match.h).
+// bench-match: the simulation's cost in real matches of the content (lattice-match's matches of one map,
+// 20 bots, seed 1), measured on the running map after the countdown (see warm_match.h).
 //
 //   MatchTick/<map>          one verified tick, for every race and elimination map
 //   PredictionWindow/<map>   the worst frame a client renders after a late input: restore the verified
 //                            frame, then 9 ticks (the verified one and 8 predicted) each followed by a
 //                            save into the frame ring (the verified one also checksummed, as the
-//                            session does); the time is per window
+//                            session does); the time is per window, against 16.7 ms of a 60 Hz frame
 //   SessionStep/<map>        one tick through the session runner (its frame ring, checksums, events)
 //   SyncTest7/<map>          the same with the sync test at distance 7: the tick, then the last 7 ticks
 //                            re-simulated from the saved frame and their checksums compared
 //
 // Every benchmark reports allocs_per_tick, the heap allocations of its timed part per simulated tick
 // (re-simulated ticks of the sync test not counted as ticks), and the characters alive on the warm frame
-// and at the end of a lap. MatchTick also reports the physics queries of its last tick.
+// and at the end of a lap. MatchTick also reports the physics queries of its last tick and the entities
+// with a collider on its last frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +66,19 @@ int32_t LastTickQueries(const lattice::Simulation& sim) {
   return 0;
 }
 
+// Entities with a collider on a frame (the physics world tests every query against each of them).
+int EntityColliders(const WarmMatch& match, lattice::FrameBuffer& frame) {
+  lattice::TickScope scope;
+  lattice::SimFrame view(frame.Data(), *match.Sim, scope);
+  auto filter = view.MakeFilter<lattice::Collider2D>(false);
+  lattice::EntityHandle entity;
+  lattice::Collider2D* collider;
+  int count = 0;
+  while (filter.Next(entity, collider))
+    ++count;
+  return count;
+}
+
 void MatchTick(benchmark::State& state, const std::string& map) {
   const WarmMatch* match = WarmOrSkip(state, map);
   if (match == nullptr) return;
@@ -90,6 +104,7 @@ void MatchTick(benchmark::State& state, const std::string& map) {
   allocations.Pause();
   ReportMatch(state, *match, allocations, state.iterations());
   state.counters["physics_queries"] = LastTickQueries(*match->Sim);
+  state.counters["entity_colliders"] = EntityColliders(*match, frame);
   state.SetItemsProcessed(state.iterations());
 }
 
