@@ -41,8 +41,9 @@ bool AIDetectionHelper::CheckForHit(SimFrame& frame, const AIContext& context, s
     if (hit.Entity == context.Entity && !hit.Entity.IsNull()) continue;
     if (hit.IsTrigger) continue;
     if (!detectPlayers && frame.Has<PlayerLink>(hit.Entity)) continue;
-    if (!detectDamaging && frame.Has<Damaging>(hit.Entity)) continue;  // hazards are no ground
-    return true;  // static colliders have no entity and always count
+    // The first hit left decides: a hazard in front of the ground is no ground (nor an obstacle unless
+    // asked for). Static colliders have no entity and always count.
+    return detectDamaging || !frame.Has<Damaging>(hit.Entity);
   }
   return false;
 }

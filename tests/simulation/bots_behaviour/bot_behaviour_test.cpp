@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "simulation/bots/bot_behaviours.h"
 
@@ -69,6 +70,70 @@ TEST_F(Bots, AHazardInAPitIsNoGroundAndIsJumpedOver) {
   }
   EXPECT_GT(scene.Position(bot).X, Fixed::FromInt(3)) << "ran on past the hazard";
   EXPECT_FALSE(touched) << "never walked on it";
+}
+
+TEST_F(Bots, TheFirstHitThatIsNeitherTheBotNorATriggerDecides) {
+  scene.AddFloor();
+  scene.Build();
+  const EntityHandle bot = AddBot(0, {Fixed{}, STANDING_Y});
+  const EntityHandle other = scene.AddCharacter(1, V("10", "0.5"));
+  const EntityHandle spikes = scene.AddSolid(V("20", "0.1"), V("1", "0.1"), {ComponentData::Of(Damaging{})});
+  const EntityHandle crate = scene.AddSolid(V("30", "0.5"), V("0.5", "0.5"), {});
+  lattice::SimFrame frame = scene.View();
+  AIContext context;
+  context.Entity = bot;
+  lattice::Hit2D own, trigger, character, hazard, ground, box;
+  own.Entity = bot;
+  trigger.Entity = crate;
+  trigger.IsTrigger = 1;
+  character.Entity = other;
+  hazard.Entity = spikes;
+  ground.StaticColliderIndex = 0;
+  box.Entity = crate;
+  const struct {
+    const char* what;
+    std::vector<lattice::Hit2D> hits;
+    bool detectDamaging, detectPlayers, expected;
+  } cases[] = {
+      {"nothing", {}, false, true, false},
+      {"the ground", {ground}, false, true, true},
+      {"an entity's collider", {box}, false, true, true},
+      {"the bot itself and a trigger are passed over", {own, trigger, ground}, false, true, true},
+      {"only the bot itself and a trigger", {own, trigger}, true, true, false},
+      {"a hazard on the ground is no ground", {hazard, ground}, false, true, false},
+      {"a hazard counts when asked for", {hazard, ground}, true, true, true},
+      {"ground before a hazard", {ground, hazard}, false, true, true},
+      {"a character counts", {character}, false, true, true},
+      {"a character is passed over unless asked for", {character, hazard}, true, false, true},
+      {"a character, then a hazard", {character, hazard}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AIDetectionHelper::CheckForHit(frame, context, c.hits, c.detectDamaging, c.detectPlayers),
+              c.expected)
+        << c.what;
+  }
+}
+
+TEST_F(Bots, ARunningBotJumpsSpikesLyingOnTheFloor) {
+  scene.AddFloor();
+  scene.Build();
+  std::vector<std::string> labels;
+  scene.EnableDiagnostics(labels);
+  scene.AddSolid(V("4", "0.15"), V("0.75", "0.15"), {ComponentData::Of(Damaging{})});
+  const EntityHandle bot = AddBot(0, {Fixed{}, STANDING_Y});
+  bool touched = false;
+  for (int i = 0; i < 120; ++i) {
+    ASSERT_TRUE(scene.Tick()) << scene.error;
+    const FixedVec2 at = scene.Position(bot);
+    touched |= at.X > F("2.8") && at.X < F("5.2") && at.Y < F("0.75");
+  }
+  EXPECT_NE(
+      std::find_if(labels.begin(), labels.end(),
+                   [](const std::string& l) { return l.find("RUN => JUMP ledge") != std::string::npos; }),
+      labels.end())
+      << ::testing::PrintToString(labels);
+  EXPECT_GT(scene.Position(bot).X, Fixed::FromInt(6)) << "ran on past the spikes";
+  EXPECT_FALSE(touched) << "never stood on them";
 }
 
 TEST_F(Bots, ACharacterAheadMakesARunningBotJumpAndSoDoesFalling) {
