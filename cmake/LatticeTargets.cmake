@@ -24,6 +24,9 @@ function(lattice_library target)
   if(ARG_DETERMINISTIC)
     # Integer overflow wraps and nothing may contract or reorder arithmetic differently per peer.
     target_compile_options(${target} PUBLIC -fwrapv PRIVATE -ffp-contract=off)
+    # The simulation is the hot path of every frame (ticks, rollback, sync tests): its optimised builds
+    # use -O3 (integer arithmetic only, so every level computes the same frames).
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
   endif()
 endfunction()
 

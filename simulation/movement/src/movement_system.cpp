@@ -10,16 +10,17 @@ namespace FPMath = lattice::FPMath;
 namespace {
 constexpr Fixed CATCH_UP = Fixed::FromRaw(72089);  // about 1.1
 
-// The largest X of any character (finished and eliminated ones included).
-Fixed LeaderX(lattice::SimFrame& frame) {
-  Fixed leader = lattice::FixedConst::MinValue;
+// Whether any character (finished and eliminated ones included) is further right than `x`: the same as
+// x being below the leader's X, and for most characters answered after a few of them.
+bool AnyCharacterAhead(lattice::SimFrame& frame, Fixed x) {
   auto characters = frame.MakeFilter<CustomKCC, lattice::Transform2D>();
   lattice::EntityHandle entity;
   CustomKCC* kcc;
   lattice::Transform2D* transform;
-  while (characters.Next(entity, kcc, transform))
-    leader = FPMath::Max(leader, transform->Position.X);
-  return leader;
+  while (characters.Next(entity, kcc, transform)) {
+    if (transform->Position.X > x) return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -47,7 +48,7 @@ void MovementSystem::UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandl
 
   // Catch-up: anyone behind the leader may run 10% faster; the limit follows at one unit/s per second.
   const Fixed target =
-      transform->Position.X < LeaderX(frame) ? config->MaxSpeed * CATCH_UP : config->MaxSpeed;
+      AnyCharacterAhead(frame, transform->Position.X) ? config->MaxSpeed * CATCH_UP : config->MaxSpeed;
   kcc->MaxSpeed = lattice::FPHelper::Interpolate(kcc->MaxSpeed, target, frame.DeltaTime());
 
   const Fixed inputX = input.MovementDirection().X;
