@@ -170,7 +170,27 @@ class SimFrame {
   }
 
   void* AddRaw(EntityHandle entity, ComponentTypeIndex type, const void* bytes, size_t size);
-  void* GetRaw(EntityHandle entity, ComponentTypeIndex type);
+  // Inline: every component read of a tick comes through here.
+  void* GetRaw(EntityHandle entity, ComponentTypeIndex type) {
+    if (entity.Version == 0 || entity.Index < 0 || entity.Index >= layout->MaxEntities ||
+        type >= MAX_COMPONENT_TYPES)
+      return nullptr;
+    const EntityRecord& record = Records()[entity.Index];
+    if ((record.Flags & EntityRecord::ALIVE) == 0 || record.Version != entity.Version ||
+        ((record.Mask >> type) & 1) == 0)
+      return nullptr;
+    const PoolLayout& pool = layout->Pools[type];
+    // The entity has the component, so its entry is in the sorted list: the last one not above it.
+    const PoolEntry* entries = reinterpret_cast<const PoolEntry*>(base + pool.EntriesOffset);
+    uint32_t count = reinterpret_cast<const PoolHeader*>(base + pool.HeaderOffset)->Count;
+    const PoolEntry* first = entries;
+    while (count > 1) {
+      const uint32_t half = count / 2;
+      if (first[half].Entity <= entity.Index) first += half;
+      count -= half;
+    }
+    return base + pool.DataOffset + size_t{first->Slot} * pool.RecordSize;
+  }
   bool HasRaw(EntityHandle entity, ComponentTypeIndex type) const;
   bool RemoveRaw(EntityHandle entity, ComponentTypeIndex type);
   int CountRaw(ComponentTypeIndex type) const;

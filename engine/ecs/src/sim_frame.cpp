@@ -277,13 +277,6 @@ void* SimFrame::AddComponent(EntityHandle entity, ComponentTypeIndex type, const
   return target;
 }
 
-void* SimFrame::GetRaw(EntityHandle entity, ComponentTypeIndex type) {
-  const EntityRecord* record = RecordOf(entity);
-  if (record == nullptr || type >= MAX_COMPONENT_TYPES || ((record->Mask >> type) & 1) == 0) return nullptr;
-  PoolView view(base, layout->Pools[type]);
-  return view.Record(view.Entries[view.LowerBound(entity.Index)].Slot);
-}
-
 bool SimFrame::HasRaw(EntityHandle entity, ComponentTypeIndex type) const {
   const EntityRecord* record = RecordOf(entity);
   return record != nullptr && type < MAX_COMPONENT_TYPES && ((record->Mask >> type) & 1) != 0;
