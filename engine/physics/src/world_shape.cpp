@@ -80,6 +80,17 @@ WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotati
       AddFace(world, axisX, 1, 2);
       AddFace(world, axisY, 2, 3);
       AddFace(world, -axisX, 3, 0);
+      if (rotation.Raw == 0) {
+        // Axis-aligned: along each normal the four corners take only two values, those of the face's
+        // first corner and of the opposite one, so two products give the plane the general pass finds.
+        for (int f = 0; f < 4; ++f) {
+          const Int128 own = DotQ32(world.Normals[f], world.Vertices[f]);
+          const Int128 opposite = DotQ32(world.Normals[f], world.Vertices[(f + 2) % 4]);
+          world.Offsets[f] = static_cast<int64_t>(own > opposite ? own : opposite);
+        }
+        ComputeBounds(world);
+        return world;
+      }
       break;
     }
     case ShapeType::Circle:
