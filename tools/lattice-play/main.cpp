@@ -25,7 +25,7 @@ std::filesystem::path ContentRoot() {
     if (std::filesystem::exists(at / "content" / "maps")) return at / "content";
     if (at == at.parent_path()) break;
   }
-  return "content";
+  return LATTICE_SOURCE_CONTENT;  // the checkout this program was built from
 }
 
 std::string PlayerName() {
