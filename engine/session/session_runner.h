@@ -9,7 +9,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,8 +127,12 @@ class SessionRunner {
   std::string failure;
   std::optional<SyncTestFailure> syncFailure;
 
+  // A steady session allocates nothing per tick: the map nodes of verified ticks and of old checksums
+  // are reused for new ones, and the sync test's history is a ring.
   std::map<int32_t, TickInputRecord> confirmed;  // awaiting verification
-  std::deque<TickInputRecord> history;           // simulated confirmed ticks, for the sync test
+  std::map<int32_t, TickInputRecord>::node_type spareConfirmed;
+  std::vector<TickInputRecord> history;  // simulated confirmed ticks, for the sync test (a ring)
+  size_t historyNext = 0;
   std::array<SlotInputRecord, MAX_PLAYER_SLOTS> lastConfirmed;
   std::map<std::pair<int, int32_t>, std::vector<uint8_t>> localInputs;  // (slot, tick) -> input
   std::map<int32_t, std::vector<RecordedEvent>> predictedEvents;        // delivered early, by tick

@@ -47,7 +47,15 @@ TickResult SessionRunner::Step(TickInputRecord input) {
 
 void SessionRunner::Confirm(TickInputRecord input) {
   if (started && input.Tick < VerifiedTick()) return;  // already verified: a duplicate
-  confirmed[input.Tick] = std::move(input);
+  if (const auto known = confirmed.find(input.Tick); known != confirmed.end()) {
+    known->second = std::move(input);
+  } else if (!spareConfirmed.empty()) {
+    spareConfirmed.key() = input.Tick;
+    spareConfirmed.mapped() = std::move(input);
+    confirmed.insert(std::move(spareConfirmed));
+  } else {
+    confirmed.emplace(input.Tick, std::move(input));
+  }
 }
 
 void SessionRunner::SetLocalInput(int slot, int32_t tick, std::vector<uint8_t> input) {
@@ -85,8 +93,8 @@ void SessionRunner::BuildTickInput(const TickInputRecord& record, TickInput& out
 }
 
 TickResult SessionRunner::VerifyNext() {
-  auto node = confirmed.extract(VerifiedTick());
-  TickInputRecord record = std::move(node.mapped());
+  spareConfirmed = confirmed.extract(VerifiedTick());
+  TickInputRecord record = std::move(spareConfirmed.mapped());
   const int32_t tick = record.Tick;
   BuildTickInput(record, tickInput);
   TickScope scope;
@@ -101,9 +109,15 @@ TickResult SessionRunner::VerifyNext() {
   }
   SaveVerified();
   if (confirmedObserver) confirmedObserver(record);
-  history.push_back(std::move(record));
-  while (history.size() > static_cast<size_t>(settings.HistoryFrames))
-    history.pop_front();
+  if (settings.SyncTestDepth > 0) {
+    const size_t capacity = static_cast<size_t>(std::max(settings.HistoryFrames, 1));
+    if (history.size() < capacity) {
+      history.push_back(std::move(record));
+    } else {
+      history[historyNext] = std::move(record);
+    }
+    historyNext = (historyNext + 1) % capacity;
+  }
   std::erase_if(localInputs, [tick](const auto& entry) { return entry.first.second <= tick; });
   DeliverVerified(tick, eventBuffer);
   if (settings.SyncTestDepth > 0) return RunSyncTest();
@@ -177,8 +191,20 @@ void SessionRunner::SaveVerified() {
   const size_t at = static_cast<size_t>(number) % ring.size();
   ring[at].CopyFrom(verified);
   ringNumbers[at] = number;
-  checksums[number] = verified.Checksum();
-  while (checksums.size() > static_cast<size_t>(settings.ChecksumHistory))
+  const uint64_t checksum = verified.Checksum();
+  if (const auto known = checksums.find(number); known != checksums.end()) {
+    known->second = checksum;
+  } else if (settings.ChecksumHistory > 0 &&
+             checksums.size() >= static_cast<size_t>(settings.ChecksumHistory) &&
+             checksums.rbegin()->first < number) {
+    auto oldest = checksums.extract(checksums.begin());  // the one trimmed anyway: its node takes the newest
+    oldest.key() = number;
+    oldest.mapped() = checksum;
+    checksums.insert(std::move(oldest));
+  } else {
+    checksums.emplace(number, checksum);
+  }
+  while (checksums.size() > static_cast<size_t>(std::max(settings.ChecksumHistory, 0)))
     checksums.erase(checksums.begin());
 }
 
@@ -279,6 +305,7 @@ bool SessionRunner::RestoreSnapshot(std::span<const std::byte> bytes, std::strin
   const int32_t number = VerifiedTick();
   std::erase_if(confirmed, [number](const auto& entry) { return entry.first < number; });
   history.clear();
+  historyNext = 0;
   predictedEvents.clear();
   SaveVerified();
   return true;
