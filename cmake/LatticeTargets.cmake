@@ -3,6 +3,12 @@
 # Warnings for our own code. Third-party headers come in as SYSTEM includes and stay quiet.
 function(lattice_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 at -O3 reports overlapping copies inside libstdc++'s own `"text" + std::string` (a known
+    # false positive of its restrict analysis), which would stop a plain Release build.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+  endif()
   if(LATTICE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
