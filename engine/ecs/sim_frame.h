@@ -172,13 +172,8 @@ class SimFrame {
   void* AddRaw(EntityHandle entity, ComponentTypeIndex type, const void* bytes, size_t size);
   // Inline: every component read of a tick comes through here.
   void* GetRaw(EntityHandle entity, ComponentTypeIndex type) {
-    if (entity.Version == 0 || entity.Index < 0 || entity.Index >= layout->MaxEntities ||
-        type >= MAX_COMPONENT_TYPES)
-      return nullptr;
-    const EntityRecord& record = Records()[entity.Index];
-    if ((record.Flags & EntityRecord::ALIVE) == 0 || record.Version != entity.Version ||
-        ((record.Mask >> type) & 1) == 0)
-      return nullptr;
+    const EntityRecord* record = RecordOf(entity);
+    if (record == nullptr || type >= MAX_COMPONENT_TYPES || ((record->Mask >> type) & 1) == 0) return nullptr;
     const PoolLayout& pool = layout->Pools[type];
     // The entity has the component, so its entry is in the sorted list: the last one not above it.
     const PoolEntry* entries = reinterpret_cast<const PoolEntry*>(base + pool.EntriesOffset);
@@ -315,7 +310,13 @@ class SimFrame {
   const EntityRecord* Records() const {
     return reinterpret_cast<const EntityRecord*>(base + layout->EntitiesOffset);
   }
-  const EntityRecord* RecordOf(EntityHandle entity) const;
+  // The live record of a handle, null for a stale or null handle.
+  const EntityRecord* RecordOf(EntityHandle entity) const {
+    if (entity.Version == 0 || entity.Index < 0 || entity.Index >= layout->MaxEntities) return nullptr;
+    const EntityRecord& record = Records()[entity.Index];
+    if ((record.Flags & EntityRecord::ALIVE) == 0 || record.Version != entity.Version) return nullptr;
+    return &record;
+  }
   const PoolLayout& Pool(ComponentTypeIndex type) const;
   ComponentTypeIndex SmallestPool(std::initializer_list<ComponentTypeIndex> types) const;
   int NextInPool(ComponentTypeIndex type, int afterEntity, uint32_t& cursor) const;

@@ -101,13 +101,6 @@ std::string Describe(EntityHandle entity) {
 }
 }  // namespace
 
-const EntityRecord* SimFrame::RecordOf(EntityHandle entity) const {
-  if (entity.Version == 0 || entity.Index < 0 || entity.Index >= layout->MaxEntities) return nullptr;
-  const EntityRecord& record = Records()[entity.Index];
-  if ((record.Flags & EntityRecord::ALIVE) == 0 || record.Version != entity.Version) return nullptr;
-  return &record;
-}
-
 EntityHandle SimFrame::Create() {
   EntityRecord* records = Records();
   for (int index = 0; index < layout->MaxEntities; ++index) {
