@@ -26,8 +26,21 @@ std::uint16_t BoundPort(ENetHost* host);
 // Queues `bytes` on `peer`; returns false when ENet refuses it.
 bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliable);
 
-// Peers never throttle our unreliable traffic: input is redundant and already tiny.
-void ConfigurePeer(ENetPeer* peer, std::uint32_t timeoutMaxMs);
+// Peers never throttle our unreliable traffic: input is redundant and already tiny. A dead link is
+// found by its silence (see `Silent`); ENet's own reliable time-out is left at its lenient default.
+void ConfigurePeer(ENetPeer* peer);
+
+// Whether ENet time `a` is later than `b` (ENet's clock wraps; later is a small difference ahead).
+inline bool Later(enet_uint32 a, enet_uint32 b) {
+  return a != b && a - b < 86'400'000u;
+}
+
+// Whether nothing (no datagram that ENet counts, no packet) came from `peer` for longer than
+// `timeoutMs`: the newer of `heardMs` (the owner's last received packet) and ENet's last receive time.
+inline bool Silent(const ENetPeer* peer, enet_uint32 heardMs, enet_uint32 nowMs, std::uint32_t timeoutMs) {
+  if (peer->lastReceiveTime != 0 && Later(peer->lastReceiveTime, heardMs)) heardMs = peer->lastReceiveTime;
+  return Later(nowMs, heardMs) && nowMs - heardMs > timeoutMs;
+}
 
 inline std::span<const std::uint8_t> PacketBytes(const ENetPacket* packet) {
   return {packet->data, packet->dataLength};

@@ -26,6 +26,7 @@ struct Connection {
   ENetPeer* Peer = nullptr;
   Stage At = Stage::AwaitHello;
   std::int64_t ConnectedUs = 0;
+  enet_uint32 LastHeardMs = 0;  // ENet time of the last packet from this peer
   std::string Address;
   std::string UserId;
   std::string Nickname;
@@ -80,6 +81,7 @@ struct Server::Impl {
   void HandleConnect(ENetPeer* peer, std::uint32_t data);
   void HandleReceive(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet);
   void HandleDisconnect(ENetPeer* peer);
+  void DropSilentPeers();
   void HandleMessage(detail::Connection& conn, std::uint8_t channel, std::span<const std::uint8_t> bytes);
   void HandleHello(detail::Connection& conn, std::span<const std::uint8_t> bytes);
   void Housekeeping(std::int64_t nowUs);
@@ -120,6 +122,7 @@ struct Server::Impl {
   std::uint64_t NextRoomSeq = 1;
   std::int64_t LastHousekeepingUs = 0;
   std::int64_t LastPassUs = 0;
+  enet_uint32 LastServiceMs = 0;
   static constexpr std::int64_t MIN_PASS_US = 300;  // batches traffic; a tick waits at most this long
   bool IsDraining = false;
   bool IsDrained = false;

@@ -414,18 +414,12 @@ void Client::Impl::Tick() {
   // Regions that do not answer within two seconds are left out of the choice.
   if (State == ClientState::SelectingRegion && PingStartUs != 0 && now - PingStartUs > 2'000'000)
     PickBestRegion();
-  // ENet notices a dead link only at its next retry, which backs off to seconds; silence longer than
-  // the time-out is a lost server already (the server's answers to our pings count as traffic).
-  const enet_uint32 nowMs = enet_time_get();
-  enet_uint32 heardMs = LastHeardMs;
-  // ENet's clock wraps; a later time is a small unsigned difference ahead (ENet's own rule: within a day).
-  if (Peer != nullptr && Peer->lastReceiveTime != 0 && Peer->lastReceiveTime - heardMs < 86'400'000u)
-    heardMs = Peer->lastReceiveTime;
-  // Only once the handshake is done: until then ENet's own retries (slow at first, before it has
-  // measured the round trip) decide, and a busy server may take a few seconds to answer.
-  const bool established = State == ClientState::ConnectedToMaster || State == ClientState::Joining ||
-                           State == ClientState::Joined || State == ClientState::Leaving;
-  if (Peer != nullptr && established && nowMs - heardMs > Settings.TimeoutMs) {
+  // Silence longer than the time-out is a lost server (the server's answers to our pings count as
+  // traffic). While connecting, ENet's own time-out of the connection request decides.
+  const bool connected = State != ClientState::Disconnected && State != ClientState::Connecting &&
+                         State != ClientState::Disconnecting;
+  if (Peer != nullptr && connected &&
+      detail::Silent(Peer, LastHeardMs, enet_time_get(), Settings.TimeoutMs)) {
     spdlog::warn("relay client: no answer from the server for {} ms", Settings.TimeoutMs);
     enet_peer_reset(Peer);
     Disconnected(DisconnectCause::ServerTimeout);
@@ -502,7 +496,7 @@ void Client::Service() {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         d.LastHeardMs = enet_time_get();
-        detail::ConfigurePeer(d.Peer, d.Settings.TimeoutMs);
+        detail::ConfigurePeer(d.Peer);
         d.Notify([](ClientListener& l) { l.OnConnected(); });
         if (d.State == ClientState::Connecting) d.SendHello();
         break;

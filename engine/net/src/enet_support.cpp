@@ -43,12 +43,14 @@ bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliabl
   return true;
 }
 
-void ConfigurePeer(ENetPeer* peer, std::uint32_t timeoutMaxMs) {
+void ConfigurePeer(ENetPeer* peer) {
   // Deceleration 0 keeps the packet throttle at its maximum, so ENet never drops our unreliable input.
   enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
-  // Minimum and maximum alike: on a fast link ENet's retries run out within a second, and the minimum
-  // alone would then decide.
-  enet_peer_timeout(peer, 0, timeoutMaxMs, timeoutMaxMs);
+  // ENet doubles a reliable command's retry time after every loss, so a tight time-out of its own ends a
+  // lossy but live link after three or four unlucky losses in a row (10% each way does it every few
+  // minutes). The owners time out on silence instead, and a session's stream of unreliable packets
+  // keeps a live link from ever falling silent.
+  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, ENET_PEER_TIMEOUT_MINIMUM, ENET_PEER_TIMEOUT_MAXIMUM);
   // A silent link is probed four times a second, so that the time-out starts soon after the silence.
   enet_peer_ping_interval(peer, 250);
 }

@@ -82,9 +82,10 @@ void Server::Impl::HandleConnect(ENetPeer* peer, std::uint32_t data) {
   conn->Id = NextConnectionId++;
   conn->Peer = peer;
   conn->ConnectedUs = detail::NowUs();
+  conn->LastHeardMs = enet_time_get();
   conn->WindowStartUs = conn->ConnectedUs;
   conn->Address = address;
-  detail::ConfigurePeer(peer, Config.PeerTimeoutMs);
+  detail::ConfigurePeer(peer);
   peer->data = conn.get();
   Connections[conn->Id] = std::move(conn);
   Metrics.Connections.fetch_add(1, std::memory_order_relaxed);
@@ -100,9 +101,28 @@ void Server::Impl::HandleDisconnect(ENetPeer* peer) {
   Connections.erase(conn->Id);
 }
 
+// A peer that sent nothing for the time-out, not even an acknowledgement, is gone: a client in a
+// session sends its input every tick, and an idle one answers ENet's pings four times a second.
+void Server::Impl::DropSilentPeers() {
+  const enet_uint32 nowMs = enet_time_get();
+  std::vector<Connection*> silent;
+  for (auto& [id, conn] : Connections)
+    if (detail::Silent(conn->Peer, conn->LastHeardMs, nowMs, Config.PeerTimeoutMs))
+      silent.push_back(conn.get());
+  for (Connection* conn : silent) {
+    ENetPeer* peer = conn->Peer;
+    spdlog::info("peer {} ({}) timed out: nothing heard for {} ms", conn->Id, conn->Address,
+                 Config.PeerTimeoutMs);
+    HandleDisconnect(peer);
+    enet_peer_reset(peer);
+  }
+}
+
 void Server::Impl::HandleReceive(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
   auto* conn = static_cast<Connection*>(peer->data);
-  if (conn == nullptr || conn->Failed) return;
+  if (conn == nullptr) return;
+  conn->LastHeardMs = enet_time_get();
+  if (conn->Failed) return;
   const std::int64_t now = detail::NowUs();
   if (now - conn->WindowStartUs >= 1'000'000) {
     conn->WindowStartUs = now;
@@ -234,6 +254,7 @@ void Server::Impl::Housekeeping(std::int64_t nowUs) {
       silent.push_back(conn.get());
   for (Connection* conn : silent)
     Fail(*conn, DisconnectCause::ProtocolError, "no hello in time");
+  DropSilentPeers();
   ExpireRooms(nowUs);
   UpdateTraffic();
   if (IsDraining && !IsDrained) {
@@ -262,6 +283,13 @@ void Server::Impl::Service(int maxWaitMs) {
   if (now - LastPassUs < MIN_PASS_US && wake > now + MIN_PASS_US)
     std::this_thread::sleep_for(std::chrono::microseconds(MIN_PASS_US - (now - LastPassUs)));
   LastPassUs = detail::NowUs();
+  // After a long pause of the server itself (stopped or starved), the peers' packets wait in the
+  // socket: the silence was ours, so it does not count against them.
+  const enet_uint32 serviceMs = enet_time_get();
+  if (LastServiceMs != 0 && detail::Later(serviceMs, LastServiceMs) && serviceMs - LastServiceMs > 1000)
+    for (auto& [id, conn] : Connections)
+      if (detail::Later(serviceMs, conn->LastHeardMs)) conn->LastHeardMs = serviceMs;
+  LastServiceMs = serviceMs;
   ENetEvent event;
   int result = enet_host_service(Host, &event, waitMs);
   while (result > 0) {

@@ -104,9 +104,9 @@ class Faults : public LoopbackTest {
 };
 
 TEST_F(Faults, ASessionThroughLossDelayDuplicationAndReorderingAgreesEverywhere) {
-  // ENet's reliable back-off can leave a ping unanswered for seconds at 10% loss each way: time-outs
-  // long enough that this test is about delivery, not about ENet's time-out.
-  StartServer({.PeerTimeoutMs = 10000});
+  // The default time-outs: ENet's reliable back-off can leave a ping unanswered for seconds at 10% loss
+  // each way, which must not end a link that is still delivering.
+  StartServer({});
   FaultShim shim;
   ASSERT_TRUE(shim.Start({.Seed = 42}, "127.0.0.1", Port()));
   Member a, b, c;

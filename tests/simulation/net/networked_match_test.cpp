@@ -123,7 +123,8 @@ class NetworkedGameMatch : public ::testing::Test {
         },
         60s);
     for (auto& peer : peers) {
-      ASSERT_EQ(peer->session->State(), lattice::NetworkedSessionState::Running) << peer->session->Error();
+      ASSERT_EQ(peer->session->State(), lattice::NetworkedSessionState::Running)
+          << peer->session->Error() << peer->session->EndMessage();
       ASSERT_GE(peer->session->Runner()->VerifiedTick(), 720);
     }
   }
