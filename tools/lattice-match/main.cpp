@@ -29,6 +29,20 @@ std::string ChecksumText(uint64_t checksum) {
   return text;
 }
 
+int ExitCode(match::Result ended) {
+  switch (ended) {
+    case match::Result::Decided:
+      return EXIT_DECIDED;
+    case match::Result::SyncMismatch:
+      return EXIT_MISMATCH;
+    case match::Result::MaxTicks:
+      return EXIT_OUT_OF_TICKS;
+    case match::Result::Stopped:
+      return EXIT_BAD_INPUT;
+  }
+  return EXIT_BAD_INPUT;
+}
+
 void PrintEvent(const match::MatchEvent& event, bool json) {
   if (json) {
     nlohmann::json line = {{"event", event.Kind}, {"tick", event.Tick}, {"map", event.Map}};
@@ -198,16 +212,7 @@ int main(int argc, char** argv) {
                 << outcome.Ticks << " ticks, checksum " << ChecksumText(outcome.Checksum) << ", maps "
                 << maps.dump() << "\n";
     }
-    switch (outcome.Ended) {
-      case match::Result::Decided:
-        return EXIT_DECIDED;
-      case match::Result::SyncMismatch:
-        return EXIT_MISMATCH;
-      case match::Result::MaxTicks:
-        return EXIT_OUT_OF_TICKS;
-      default:
-        return EXIT_BAD_INPUT;
-    }
+    return ExitCode(outcome.Ended);
   }
 
   std::unique_ptr<client::MatchViewer> viewer;
@@ -266,15 +271,5 @@ int main(int argc, char** argv) {
     std::cout << outcome.Ticks << " ticks, " << static_cast<int64_t>(outcome.TicksPerSecond + 0.5)
               << " ticks per second, checksum " << ChecksumText(outcome.Checksum) << "\n";
   }
-  switch (outcome.Ended) {
-    case match::Result::Decided:
-      return EXIT_DECIDED;
-    case match::Result::SyncMismatch:
-      return EXIT_MISMATCH;
-    case match::Result::MaxTicks:
-      return EXIT_OUT_OF_TICKS;
-    case match::Result::Stopped:
-      return EXIT_BAD_INPUT;
-  }
-  return EXIT_BAD_INPUT;
+  return ExitCode(outcome.Ended);
 }
