@@ -6,6 +6,7 @@
 #include "engine/fixed/fixed_math.h"
 #include "engine/fixed/int128.h"
 #include "engine/physics/frame/physics_frame.h"
+#include "simulation/movement/detail/contact_order.h"
 
 namespace game {
 
@@ -53,13 +54,6 @@ int32_t Register(int32_t index) {
 
 bool IsCharacter(SimFrame& frame, EntityHandle entity) {
   return !entity.IsNull() && frame.Has<PlayerLink>(entity);
-}
-
-// Exact squared distance in raw units, for ordering.
-lattice::UInt128 SquaredDistance(FixedVec2 a, FixedVec2 b) {
-  const lattice::Int128 dx = (a - b).X.Raw;
-  const lattice::Int128 dy = (a - b).Y.Raw;
-  return static_cast<lattice::UInt128>(dx * dx + dy * dy);
 }
 
 }  // namespace
@@ -181,21 +175,7 @@ void Simple2DKCC::UpdateKCC(SimFrame& frame, const KCCFilter& filter) const {
 
   // 3. Nearest contacts first; ties keep the physics order (static colliders by index, then entities).
   std::array<Hit2D, MAX_SORTED_CONTACTS> sorted;
-  const size_t count = std::min(main.size(), sorted.size());
-  std::copy_n(main.begin(), count, sorted.begin());
-  // Insertion sort: stable, in place, and the lists are short (std::stable_sort would allocate).
-  const FixedVec2 origin = transform.Position;
-  for (size_t i = 1; i < count; ++i) {
-    const Hit2D moving = sorted[i];
-    const lattice::UInt128 distance = SquaredDistance(moving.Point, origin);
-    size_t j = i;
-    while (j > 0 && SquaredDistance(sorted[j - 1].Point, origin) > distance) {
-      sorted[j] = sorted[j - 1];
-      --j;
-    }
-    sorted[j] = moving;
-  }
-  const std::span<const Hit2D> contacts(sorted.data(), count);
+  const std::span<const Hit2D> contacts = detail::SortByDistance(main, transform.Position, sorted);
 
   // 4. The wall pair: the first two contacts that are not characters.
   const Hit2D* wall[2] = {nullptr, nullptr};
