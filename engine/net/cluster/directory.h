@@ -70,8 +70,8 @@ class RoomDirectory {
   std::optional<std::vector<NodeRecord>> LiveNodes();
   std::optional<std::vector<RoomRecord>> ListRooms(const std::string& pool);
   std::optional<RoomRecord> FindRoom(const std::string& pool, const std::string& name, bool& unavailable);
-  // Takes one place in the room until `expiresMs` for ticket `ticketId`. Random joins only take visible
-  // rooms already held by their node.
+  // Takes one place in the room until `expiresMs` for ticket `ticketId`. Random joins take only visible
+  // rooms, either just placed or held by their node with someone active in them.
   Outcome Reserve(const std::string& pool, const std::string& name, const std::string& ticketId,
                   std::uint64_t nowMs, std::uint64_t expiresMs, bool randomJoin);
   // Places a new room on `node`, with the creator's place reserved; Taken when the name is in use.

@@ -190,6 +190,22 @@ struct Client::Impl {
     }
   }
 
+  // A master that cannot be reached: the same connection attempt goes on with the next one, once
+  // around the list.
+  bool TryNextMaster() {
+    if (Leg == Route::ToGameNode || Leg == Route::OnGameNode || State != ClientState::Connecting ||
+        Masters.size() < 2 || ++MastersFailed >= Masters.size()) {
+      MastersFailed = 0;
+      return false;
+    }
+    MasterIndex = (MasterIndex + 1) % Masters.size();
+    const ClientSettings settings = CurrentMasterSettings();
+    spdlog::warn("relay client: master {}:{} unreachable; trying {}:{}", Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].first,
+                 Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].second, settings.Host, settings.Port);
+    if (!OpenPeer(settings.Host, settings.Port, settings.TimeoutMs)) return false;
+    return true;
+  }
+
   void Disconnected(DisconnectCause cause) {
     // A lost or unreachable master: the reconnect calls go on with the next one.
     if ((cause == DisconnectCause::ServerTimeout || cause == DisconnectCause::ConnectFailed) &&
@@ -322,6 +338,7 @@ struct Client::Impl {
   Route Leg = Route::Master;
   std::vector<std::pair<std::string, std::uint16_t>> Masters;
   std::size_t MasterIndex = 0;
+  std::size_t MastersFailed = 0;  // unreachable masters in the current connection attempt
   RoomOptions PendingOptions;  // of the last create or random join, for a creation on a game node
   Bytes NodeTicket;
   Bytes NodeOperation;
@@ -348,6 +365,7 @@ void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::u
         }
         UserIdValue = welcome.UserId;
         RegionList = welcome.Regions;
+        MastersFailed = 0;
         if (RegionList.empty()) {
           ErrorMessage = "the server serves no region";
           Disconnect();
@@ -657,6 +675,7 @@ void Client::Service() {
           cause = DisconnectCause::DisconnectByServer;
         }
         d.Peer = nullptr;
+        if (cause == DisconnectCause::ConnectFailed && d.TryNextMaster()) return;
         d.Disconnected(cause);
         return;
       }

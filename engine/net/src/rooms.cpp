@@ -381,8 +381,8 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
     static constexpr Operation OPERATIONS[] = {Operation::CreateRoom, Operation::JoinRoom, Operation::JoinRandom,
                                                Operation::RejoinRoom};
     const Operation op = OPERATIONS[static_cast<int>(type) - static_cast<int>(MessageType::CreateRoom)];
-    if (needLobby(op) && Role->Matchmaking(*this, conn, type, bytes)) return;
-    if (conn.At != Stage::OnMaster) return;
+    if (conn.At != Stage::InRoom && Role->Matchmaking(*this, conn, type, bytes)) return;
+    if (!needLobby(op)) return;
   }
   switch (type) {
     case MessageType::CreateRoom: {

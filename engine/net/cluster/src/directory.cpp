@@ -17,7 +17,7 @@ if not r[1] then return -1 end
 local node = 'lt:node:' .. r[1]
 if redis.call('EXISTS', node) == 0 then return -1 end
 if redis.call('HGET', node, 'draining') == '1' then return -2 end
-if ARGV[4] == '1' and (r[2] ~= 'live' or r[4] ~= '1' or r[7] == '0') then return -2 end
+if ARGV[4] == '1' and (r[4] ~= '1' or (r[2] == 'live' and r[7] == '0')) then return -2 end
 if r[3] ~= '1' then return -2 end
 redis.call('ZREMRANGEBYSCORE', KEYS[2], '-inf', ARGV[1])
 if tonumber(r[6]) + redis.call('ZCARD', KEYS[2]) >= tonumber(r[5]) then return -3 end

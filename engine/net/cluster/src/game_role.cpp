@@ -115,6 +115,11 @@ class GameNodeRole final : public ServerRole {
     }
     conn.TicketRefusal = ReturnCode::TICKET_REUSED;  // one operation per ticket
     const std::string pool = server.PoolOf(conn);
+    if (type == MessageType::JoinRoom && server.FindRoom(pool, name) == nullptr) {
+      // A room just placed: its creator is on the way. The join waits for it, a little while.
+      waiting_.push_back({conn.Id, pool, name, conn.TicketId, detail::NowUs() + CREATOR_WAIT_US});
+      return true;
+    }
     switch (type) {
       case MessageType::CreateRoom:
         server.CreateRoom(conn, name, std::move(create.Options), Operation::CreateRoom);
@@ -138,8 +143,31 @@ class GameNodeRole final : public ServerRole {
   std::string RenderPrometheus() const override { return metrics_.RenderPrometheus("game"); }
 
  private:
+  // Joins whose room now exists go in; those that waited too long fail.
+  void AdmitWaiting(Server::Impl& server) {
+    const std::int64_t now = detail::NowUs();
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+      const auto found = server.Connections.find(it->Connection);
+      Connection* conn = found == server.Connections.end() ? nullptr : found->second.get();
+      if (conn == nullptr || conn->Failed || conn->At != Connection::Stage::OnMaster) {
+        it = waiting_.erase(it);
+      } else if (server.FindRoom(it->Pool, it->Room) != nullptr) {
+        server.JoinRoom(*conn, it->Room);
+        consumed_.emplace_back(std::make_pair(it->Pool, it->Room), it->TicketId);
+        it = waiting_.erase(it);
+      } else if (now >= it->DeadlineUs) {
+        server.OperationFailed(*conn, Operation::JoinRoom, ReturnCode::ROOM_NOT_FOUND,
+                               fmt::format("room '{}' was not created in time", it->Room));
+        it = waiting_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   // Hands the directory what changed since the last call.
   void Sync(Server::Impl& server) {
+    if (!waiting_.empty()) AdmitWaiting(server);
     std::vector<RoomRecord> all;
     std::vector<RoomRecord> changed;
     std::map<std::pair<std::string, std::string>, RoomRecord> current;
@@ -184,6 +212,15 @@ class GameNodeRole final : public ServerRole {
   TicketLedger ledger_;
   std::map<std::pair<std::string, std::string>, RoomRecord> published_;
   std::vector<std::pair<std::pair<std::string, std::string>, std::string>> consumed_;
+  struct WaitingJoin {
+    std::uint32_t Connection = 0;
+    std::string Pool;
+    std::string Room;
+    std::string TicketId;
+    std::int64_t DeadlineUs = 0;
+  };
+  static constexpr std::int64_t CREATOR_WAIT_US = 5'000'000;
+  std::vector<WaitingJoin> waiting_;
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ class MasterRole final : public ServerRole {
                   fmt::format("malformed message of type {}", static_cast<int>(type)));
       return true;
     };
+    if (conn.At != Connection::Stage::OnMaster) return false;  // the server asks for a region first
     switch (type) {
       case MessageType::CreateRoom: {
         CreateRoomMsg m;
@@ -160,6 +161,11 @@ class MasterRole final : public ServerRole {
     if (!RefreshNodes(false)) return DirectoryFailed(server, conn, op);
     const NodeRecord* node = ChooseNode(conn.Region);
     if (node == nullptr) {
+      // The cached list may predate a node that just started.
+      if (!RefreshNodes(true)) return DirectoryFailed(server, conn, op);
+      node = ChooseNode(conn.Region);
+    }
+    if (node == nullptr) {
       server.OperationFailed(conn, op, ReturnCode::NO_GAME_NODE,
                              fmt::format("no game node takes rooms in region '{}'", conn.Region));
       return;
@@ -226,8 +232,9 @@ class MasterRole final : public ServerRole {
     const std::string pool = server.PoolOf(conn);
     auto rooms = directory_.ListRooms(pool);
     if (!rooms) return DirectoryFailed(server, conn, op);
+    // A room just placed counts: its creator is on the way, and joiners wait for it on the node.
     std::erase_if(*rooms, [&](const RoomRecord& room) {
-      return !room.Live || !room.Open || !room.Visible || room.Active == 0 || room.Places >= room.MaxPlayers ||
+      return !room.Open || !room.Visible || (room.Live && room.Active == 0) || room.Places >= room.MaxPlayers ||
              !LobbyMatches(room.LobbyProperties, message.Expected);
     });
     // Fill the oldest room first, so that waiting players meet sooner.

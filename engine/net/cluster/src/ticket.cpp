@@ -25,7 +25,11 @@ bool SerializeBody(S& s, JoinTicket& t) {
   if (!s.Range(version, TICKET_VERSION, TICKET_VERSION) || !s.Range(kind, std::uint8_t{0}, std::uint8_t{2}))
     return false;
   t.Kind = static_cast<JoinKind>(kind);
-  return s.String(t.NodeId, 128) && s.String(t.Pool, 512) && s.String(t.Room, MAX_ROOM_NAME_BYTES) &&
+  // The pool joins its parts with line breaks, which a wire string does not carry: it travels as bytes.
+  Bytes pool(t.Pool.begin(), t.Pool.end());
+  if (!s.Blob(pool, 512)) return false;
+  t.Pool.assign(pool.begin(), pool.end());
+  return s.String(t.NodeId, 128) && s.String(t.Room, MAX_ROOM_NAME_BYTES) &&
          s.String(t.UserId, MAX_USER_ID_BYTES) && s.Uint(t.ExpiresMs) && s.String(t.Id, 64);
 }
 
