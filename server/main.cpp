@@ -74,8 +74,10 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--directory", directoryUrl, "Room directory of the cluster, redis://HOST:PORT[/DB]");
   app.add_option("--node-id", nodeId, "Game node: its name in the directory (default: HOST:PORT)");
-  app.add_option("--public-host", publicHost, "Game node: the address clients are sent to (default: 127.0.0.1)");
-  app.add_option("--node-ttl-ms", nodeTtlMs, "Game node: how long its rooms stay listed after its last refresh")
+  app.add_option("--public-host", publicHost,
+                 "Game node: the address clients are sent to (default: 127.0.0.1)");
+  app.add_option("--node-ttl-ms", nodeTtlMs,
+                 "Game node: how long its rooms stay listed after its last refresh")
       ->check(CLI::Range(300, 60000))
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);

@@ -34,8 +34,8 @@ inline constexpr std::size_t MAX_SECRET_BYTES = 64;
 inline constexpr std::size_t MAX_EVENT_PAYLOAD_BYTES = 8 * 1024;
 inline constexpr std::uint8_t MAX_ROOM_PLAYERS = 20;
 inline constexpr std::int32_t MAX_TTL_MS = 5 * 60 * 1000;  // player and empty-room time-to-live cap
-inline constexpr std::size_t MAX_HOST_BYTES = 255;    // a game node's address handed to clients
-inline constexpr std::size_t MAX_TICKET_BYTES = 1024;  // a signed join ticket
+inline constexpr std::size_t MAX_HOST_BYTES = 255;         // a game node's address handed to clients
+inline constexpr std::size_t MAX_TICKET_BYTES = 1024;      // a signed join ticket
 // Input relay.
 inline constexpr std::uint8_t MAX_SLOTS = 32;
 inline constexpr std::size_t MAX_INPUT_BYTES = 64;        // one slot's input for one tick

@@ -58,10 +58,11 @@ class RoomDirectory {
   // ---- game nodes
   // Writes the node record and refreshes the expiry of the node and its rooms. Returns the rooms whose
   // records were gone (the directory restarted or lost them), which the caller publishes again.
-  std::optional<std::vector<std::string>> Heartbeat(const NodeRecord& node, const std::vector<RoomRecord>& rooms,
-                                                     std::int64_t ttlMs);
+  std::optional<std::vector<std::string>> Heartbeat(const NodeRecord& node,
+                                                    const std::vector<RoomRecord>& rooms, std::int64_t ttlMs);
   // Publishes rooms and removes others; `consumed` are reservations the node has used (ticket ids).
-  bool Publish(const std::vector<RoomRecord>& rooms, const std::vector<std::pair<std::string, std::string>>& removed,
+  bool Publish(const std::vector<RoomRecord>& rooms,
+               const std::vector<std::pair<std::string, std::string>>& removed,
                const std::vector<std::pair<RoomRecord, std::string>>& consumed, std::int64_t ttlMs);
   // Removes the node and its rooms at a polite shutdown.
   bool Withdraw(const std::string& nodeId, const std::vector<RoomRecord>& rooms);

@@ -96,7 +96,8 @@ struct Client::Impl {
     for (const std::string& server : settings.FallbackServers) {
       const auto colon = server.rfind(':');
       const int port = colon == std::string::npos ? 0 : std::atoi(server.c_str() + colon + 1);
-      if (port > 0 && port < 65536) Masters.emplace_back(server.substr(0, colon), static_cast<std::uint16_t>(port));
+      if (port > 0 && port < 65536)
+        Masters.emplace_back(server.substr(0, colon), static_cast<std::uint16_t>(port));
     }
     MasterIndex = 0;
   }
@@ -200,8 +201,10 @@ struct Client::Impl {
     }
     MasterIndex = (MasterIndex + 1) % Masters.size();
     const ClientSettings settings = CurrentMasterSettings();
-    spdlog::warn("relay client: master {}:{} unreachable; trying {}:{}", Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].first,
-                 Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].second, settings.Host, settings.Port);
+    spdlog::warn("relay client: master {}:{} unreachable; trying {}:{}",
+                 Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].first,
+                 Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].second, settings.Host,
+                 settings.Port);
     if (!OpenPeer(settings.Host, settings.Port, settings.TimeoutMs)) return false;
     return true;
   }
@@ -339,7 +342,7 @@ struct Client::Impl {
   std::vector<std::pair<std::string, std::uint16_t>> Masters;
   std::size_t MasterIndex = 0;
   std::size_t MastersFailed = 0;  // unreachable masters in the current connection attempt
-  RoomOptions PendingOptions;  // of the last create or random join, for a creation on a game node
+  RoomOptions PendingOptions;     // of the last create or random join, for a creation on a game node
   Bytes NodeTicket;
   Bytes NodeOperation;
   Operation NodeOp = Operation::JoinRoom;  // the operation the application asked for
@@ -371,7 +374,8 @@ void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::u
           Disconnect();
           return;
         }
-        if (Leg != Route::BackToMaster) Notify([&](ClientListener& l) { l.OnRegionListReceived(RegionList); });
+        if (Leg != Route::BackToMaster)
+          Notify([&](ClientListener& l) { l.OnRegionListReceived(RegionList); });
         if (State == ClientState::Authenticating) ChooseRegion();
         return;
       }

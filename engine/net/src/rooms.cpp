@@ -378,8 +378,8 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
   };
   if (Role && (type == MessageType::CreateRoom || type == MessageType::JoinRoom ||
                type == MessageType::JoinRandom || type == MessageType::RejoinRoom)) {
-    static constexpr Operation OPERATIONS[] = {Operation::CreateRoom, Operation::JoinRoom, Operation::JoinRandom,
-                                               Operation::RejoinRoom};
+    static constexpr Operation OPERATIONS[] = {Operation::CreateRoom, Operation::JoinRoom,
+                                               Operation::JoinRandom, Operation::RejoinRoom};
     const Operation op = OPERATIONS[static_cast<int>(type) - static_cast<int>(MessageType::CreateRoom)];
     if (conn.At != Stage::InRoom && Role->Matchmaking(*this, conn, type, bytes)) return;
     if (!needLobby(op)) return;

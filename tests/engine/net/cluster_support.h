@@ -61,9 +61,19 @@ class RedisProcess {
   cluster::RedisAddress Address() const { return {"127.0.0.1", port_, 0}; }
 
   bool Start() {
-    std::vector<std::string> args = {program_,   "--port",       std::to_string(port_), "--bind", "127.0.0.1",
-                                     "--dir",    dir_,           "--save",              "",       "--appendonly",
-                                     "no",       "--logfile",    dir_ + "/redis.log"};
+    std::vector<std::string> args = {program_,
+                                     "--port",
+                                     std::to_string(port_),
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--dir",
+                                     dir_,
+                                     "--save",
+                                     "",
+                                     "--appendonly",
+                                     "no",
+                                     "--logfile",
+                                     dir_ + "/redis.log"};
     std::vector<char*> argv;
     for (auto& a : args)
       argv.push_back(a.data());
@@ -101,7 +111,8 @@ class ClusterProcess {
   bool Start(std::string* error) {
     if (!server_->Start(error)) return false;
     thread_ = std::thread([this] {
-      while (!stop_.load()) server_->Service(2);
+      while (!stop_.load())
+        server_->Service(2);
     });
     return true;
   }
@@ -140,8 +151,10 @@ class ClusterTest : public ::testing::Test {
   void SetUp() override {
     if (!redis.Installed()) GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it)";
     ASSERT_TRUE(redis.Start()) << "redis-server did not start";
-    for (int i = 0; i < 2; ++i) AddMaster();
-    for (int i = 0; i < 3; ++i) AddGameNode();
+    for (int i = 0; i < 2; ++i)
+      AddMaster();
+    for (int i = 0; i < 3; ++i)
+      AddGameNode();
   }
 
   void AddMaster() {

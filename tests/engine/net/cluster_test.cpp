@@ -139,13 +139,19 @@ TEST_F(ClusterTest, ConcurrentRandomJoinsNeverOverfillARoom) {
     all.push_back(clients.back().get());
     ASSERT_TRUE(clients.back()->Net.Connect(MasterSettings(i % 2, "joiner-" + std::to_string(i))));
   }
-  ASSERT_TRUE(PumpUntil(all, [&] {
-    return std::all_of(all.begin(), all.end(),
-                       [](TestClient* c) { return c->Net.State() == ClientState::ConnectedToMaster; });
-  }, 20s));
+  ASSERT_TRUE(PumpUntil(
+      all,
+      [&] {
+        return std::all_of(all.begin(), all.end(),
+                           [](TestClient* c) { return c->Net.State() == ClientState::ConnectedToMaster; });
+      },
+      20s));
   for (TestClient* c : all)
     ASSERT_TRUE(c->Net.JoinRandomOrCreateRoom(Options(ROOM_SIZE)));
-  ASSERT_TRUE(PumpUntil(all, [&] { return std::all_of(all.begin(), all.end(), [](TestClient* c) { return InRoomOrFailed(*c); }); }, 30s));
+  ASSERT_TRUE(PumpUntil(
+      all,
+      [&] { return std::all_of(all.begin(), all.end(), [](TestClient* c) { return InRoomOrFailed(*c); }); },
+      30s));
   std::map<std::string, std::size_t> members;
   for (TestClient* c : all) {
     ASSERT_TRUE(c->Net.InRoom()) << "a random join failed: "
@@ -153,8 +159,10 @@ TEST_F(ClusterTest, ConcurrentRandomJoinsNeverOverfillARoom) {
     ++members[c->Net.CurrentRoom()->Name];
   }
   PumpFor(all, 300ms);
-  for (const auto& [room, count] : members) EXPECT_LE(count, ROOM_SIZE) << room;
-  for (TestClient* c : all) EXPECT_LE(c->Net.CurrentRoom()->PlayerCount(), ROOM_SIZE);
+  for (const auto& [room, count] : members)
+    EXPECT_LE(count, ROOM_SIZE) << room;
+  for (TestClient* c : all)
+    EXPECT_LE(c->Net.CurrentRoom()->PlayerCount(), ROOM_SIZE);
   // Joins fill rooms rather than scatter over new ones.
   EXPECT_LE(members.size(), CLIENTS / ROOM_SIZE + 4);
 }
@@ -170,9 +178,11 @@ TEST_F(ClusterTest, AKilledGameNodesRoomsLeaveTheDirectoryAndItsPlayersAreTold) 
   ASSERT_TRUE(PumpUntil({&a}, [&] { return ListedRooms() == 1; }));
   nodes[0]->Kill();
   const auto killed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil({&a}, [&] { return ListedRooms() == 0; }, 5s));
+  ASSERT_TRUE(PumpUntil(
+      {&a}, [&] { return ListedRooms() == 0; }, 5s));
   EXPECT_LE(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(NODE_TTL_MS + 500));
-  ASSERT_TRUE(PumpUntil({&a}, [&] { return !a.Log.Disconnects.empty(); }, 6s));
+  ASSERT_TRUE(PumpUntil(
+      {&a}, [&] { return !a.Log.Disconnects.empty(); }, 6s));
   EXPECT_EQ(a.Log.Disconnects[0], DisconnectCause::ServerTimeout);
   // With no node left, a placement fails with its own code.
   ASSERT_TRUE(a.Net.ReconnectToMaster());
@@ -194,10 +204,12 @@ TEST_F(ClusterTest, AKilledMastersClientsReconnectThroughTheOther) {
   ASSERT_TRUE(PumpUntil({&lobby, &player}, [&] { return player.Net.InRoom(); }));
   masters[0]->Kill();
   // The player in a room is on its game node and does not notice; the one in the lobby does.
-  ASSERT_TRUE(PumpUntil({&lobby, &player}, [&] { return !lobby.Log.Disconnects.empty(); }, 6s));
+  ASSERT_TRUE(PumpUntil(
+      {&lobby, &player}, [&] { return !lobby.Log.Disconnects.empty(); }, 6s));
   EXPECT_TRUE(player.Net.InRoom());
   ASSERT_TRUE(lobby.Net.ReconnectToMaster());
-  ASSERT_TRUE(PumpUntil({&lobby, &player}, [&] { return lobby.Net.State() == ClientState::ConnectedToMaster; }, 5s));
+  ASSERT_TRUE(PumpUntil(
+      {&lobby, &player}, [&] { return lobby.Net.State() == ClientState::ConnectedToMaster; }, 5s));
   ASSERT_TRUE(lobby.Net.JoinRoom("kept"));
   ASSERT_TRUE(PumpUntil({&lobby, &player}, [&] { return lobby.Net.InRoom(); }));
 
@@ -207,7 +219,12 @@ TEST_F(ClusterTest, AKilledMastersClientsReconnectThroughTheOther) {
   ASSERT_TRUE(PumpUntil({&lobby, &player}, [&] { return lobby.Log.Left.size() == 1; }));
   ASSERT_TRUE(player.Net.ReconnectAndRejoin());
   // Its first master is the dead one: the connection attempt fails over to the other by itself.
-  ASSERT_TRUE(PumpUntil({&lobby, &player}, [&] { return player.Net.InRoom() || player.Log.Disconnects.size() > 1 || !player.Log.JoinFailures.empty(); }, 12s));
+  ASSERT_TRUE(PumpUntil(
+      {&lobby, &player},
+      [&] {
+        return player.Net.InRoom() || player.Log.Disconnects.size() > 1 || !player.Log.JoinFailures.empty();
+      },
+      12s));
   ASSERT_TRUE(player.Net.InRoom());
   EXPECT_EQ(player.Net.CurrentRoom()->Name, "kept");
 }
@@ -248,8 +265,11 @@ class TicketAtTheNodeTest : public ClusterTest {
   }
   Bytes Ticket(const std::string& room, const std::string& user, std::int64_t lifetimeMs,
                JoinKind kind = JoinKind::Created, const std::string& id = cluster::NewTicketId()) {
-    const JoinTicket ticket{"node-1", "lattice-test\nv1\neu", room, user, kind,
-                            static_cast<std::uint64_t>(static_cast<std::int64_t>(cluster::WallClockMs()) + lifetimeMs), id};
+    const JoinTicket ticket{
+        "node-1", "lattice-test\nv1\neu",
+        room,     user,
+        kind,     static_cast<std::uint64_t>(static_cast<std::int64_t>(cluster::WallClockMs()) + lifetimeMs),
+        id};
     return cluster::EncodeTicket(ticket, TestKey());
   }
 };
@@ -259,12 +279,13 @@ TEST_F(TicketAtTheNodeTest, MissingForgedExpiredAndReusedTicketsAreRefused) {
   Bytes forged = Ticket("r", "u1", 10000);
   forged[5] ^= 0x20;
   EXPECT_EQ(Attempt(forged, "u1", "r", MessageType::CreateRoom), ReturnCode::TICKET_INVALID);
-  const JoinTicket wrongKey{"node-1", "lattice-test\nv1\neu", "r", "u1", JoinKind::Created,
-                            cluster::WallClockMs() + 10000, "k"};
-  EXPECT_EQ(Attempt(cluster::EncodeTicket(wrongKey, TestKey("a key nobody in this cluster shares, 32+")), "u1",
-                    "r", MessageType::CreateRoom),
+  const JoinTicket wrongKey{"node-1",          "lattice-test\nv1\neu",         "r", "u1",
+                            JoinKind::Created, cluster::WallClockMs() + 10000, "k"};
+  EXPECT_EQ(Attempt(cluster::EncodeTicket(wrongKey, TestKey("a key nobody in this cluster shares, 32+")),
+                    "u1", "r", MessageType::CreateRoom),
             ReturnCode::TICKET_INVALID);
-  EXPECT_EQ(Attempt(Ticket("r", "u1", -1000), "u1", "r", MessageType::CreateRoom), ReturnCode::TICKET_EXPIRED);
+  EXPECT_EQ(Attempt(Ticket("r", "u1", -1000), "u1", "r", MessageType::CreateRoom),
+            ReturnCode::TICKET_EXPIRED);
   EXPECT_EQ(Attempt(Ticket("r", "someone-else", 10000), "u1", "r", MessageType::CreateRoom),
             ReturnCode::TICKET_INVALID);
   EXPECT_EQ(Attempt(Ticket("other-room", "u1", 10000), "u1", "r", MessageType::CreateRoom),
@@ -282,33 +303,62 @@ TEST_F(ClusterTest, RunningMatchesOutliveADirectoryOutageAndPlacementsRecover) {
   ConnectToMaster(first.Client, MasterSettings(0, "m1"));
   ConnectToMaster(second.Client, MasterSettings(1, "m2"), {&first.Client});
   ASSERT_TRUE(first.Client.Net.CreateRoom("match", Options(2, true)));
-  ASSERT_TRUE(DriveUntil(members, [&] { return first.Client.Net.InRoom(); }, 3s));
+  ASSERT_TRUE(DriveUntil(
+      members, [&] { return first.Client.Net.InRoom(); }, 3s));
   ASSERT_TRUE(second.Client.Net.JoinRoom("match"));
-  ASSERT_TRUE(DriveUntil(members, [&] { return second.Client.Net.InRoom(); }, 3s));
+  ASSERT_TRUE(DriveUntil(
+      members, [&] { return second.Client.Net.InRoom(); }, 3s));
   SessionParams params;
   params.PlayerCount = 2;
-  for (Member* m : members) m->Client.Net.Relay().StartSession(params);
-  ASSERT_TRUE(DriveUntil(members, [&] { return first.Client.Net.Relay().Running() && second.Client.Net.Relay().Running(); }, 5s));
+  for (Member* m : members)
+    m->Client.Net.Relay().StartSession(params);
+  ASSERT_TRUE(DriveUntil(
+      members, [&] { return first.Client.Net.Relay().Running() && second.Client.Net.Relay().Running(); },
+      5s));
 
   redis.Stop();
   const std::size_t ticksBefore = first.Client.Log.Ticks.size();
   TestClient late;
   ConnectToMaster(late, MasterSettings(0, "late"), {&first.Client, &second.Client});
   ASSERT_TRUE(late.Net.JoinRandomOrCreateRoom(Options(4)));
-  ASSERT_TRUE(DriveUntil(members, [&] { late.Net.Service(); return !late.Log.RandomFailures.empty(); }, 3s));
+  ASSERT_TRUE(DriveUntil(
+      members,
+      [&] {
+        late.Net.Service();
+        return !late.Log.RandomFailures.empty();
+      },
+      3s));
   EXPECT_EQ(late.Log.RandomFailures[0].Code, ReturnCode::DIRECTORY_UNAVAILABLE);
   EXPECT_EQ(late.Net.State(), ClientState::ConnectedToMaster);
   // Ten seconds without the directory: the match goes on at its tick rate.
-  DriveUntil(members, [&] { late.Net.Service(); return false; }, 10s);
+  DriveUntil(
+      members,
+      [&] {
+        late.Net.Service();
+        return false;
+      },
+      10s);
   EXPECT_GE(first.Client.Log.Ticks.size() - ticksBefore, 500u);
   EXPECT_TRUE(first.Client.Log.Disconnects.empty());
   EXPECT_TRUE(second.Client.Net.Relay().Running());
 
   ASSERT_TRUE(redis.Start());
   // The nodes publish their rooms again, and placements work.
-  ASSERT_TRUE(DriveUntil(members, [&] { late.Net.Service(); return ListedRooms() == 1; }, 5s));
+  ASSERT_TRUE(DriveUntil(
+      members,
+      [&] {
+        late.Net.Service();
+        return ListedRooms() == 1;
+      },
+      5s));
   ASSERT_TRUE(late.Net.JoinRandomOrCreateRoom(Options(4)));
-  ASSERT_TRUE(DriveUntil(members, [&] { late.Net.Service(); return late.Net.InRoom() || late.Log.RandomFailures.size() > 1; }, 5s));
+  ASSERT_TRUE(DriveUntil(
+      members,
+      [&] {
+        late.Net.Service();
+        return late.Net.InRoom() || late.Log.RandomFailures.size() > 1;
+      },
+      5s));
   EXPECT_TRUE(late.Net.InRoom());
   EXPECT_NE(masters[0]->Prometheus().find("relay_directory_errors_total"), std::string::npos);
   EXPECT_TRUE(first.Client.Log.Desyncs.empty());

@@ -81,24 +81,15 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 std::vector<std::string> PublishRoom(const RoomRecord& room) {
-  return {"HSET",
-          RoomDirectory::RoomKey(room.Pool, room.Name),
-          "node",
-          room.Node,
-          "state",
-          "live",
-          "open",
-          room.Open ? "1" : "0",
-          "visible",
-          room.Visible ? "1" : "0",
-          "max",
-          std::to_string(room.MaxPlayers),
-          "places",
-          std::to_string(room.Places),
-          "active",
-          std::to_string(room.Active),
-          "props",
-          std::string(room.LobbyProperties.begin(), room.LobbyProperties.end())};
+  return {"HSET",    RoomDirectory::RoomKey(room.Pool, room.Name),
+          "node",    room.Node,
+          "state",   "live",
+          "open",    room.Open ? "1" : "0",
+          "visible", room.Visible ? "1" : "0",
+          "max",     std::to_string(room.MaxPlayers),
+          "places",  std::to_string(room.Places),
+          "active",  std::to_string(room.Active),
+          "props",   std::string(room.LobbyProperties.begin(), room.LobbyProperties.end())};
 }
 
 }  // namespace
@@ -132,7 +123,8 @@ std::optional<std::vector<std::string>> RoomDirectory::Heartbeat(const NodeRecor
 
 bool RoomDirectory::Publish(const std::vector<RoomRecord>& rooms,
                             const std::vector<std::pair<std::string, std::string>>& removed,
-                            const std::vector<std::pair<RoomRecord, std::string>>& consumed, std::int64_t ttlMs) {
+                            const std::vector<std::pair<RoomRecord, std::string>>& consumed,
+                            std::int64_t ttlMs) {
   if (rooms.empty() && removed.empty() && consumed.empty()) return true;
   const std::string ttl = std::to_string(ttlMs);
   std::vector<std::vector<std::string>> commands = {{"MULTI"}};
@@ -199,7 +191,8 @@ std::optional<std::vector<NodeRecord>> RoomDirectory::LiveNodes() {
 }
 
 namespace {
-RoomRecord ToRoom(const std::string& pool, const std::string& name, const std::map<std::string, std::string>& fields) {
+RoomRecord ToRoom(const std::string& pool, const std::string& name,
+                  const std::map<std::string, std::string>& fields) {
   const auto field = [&](const char* key) {
     const auto it = fields.find(key);
     return it == fields.end() ? std::string() : it->second;
@@ -256,9 +249,9 @@ std::optional<RoomRecord> RoomDirectory::FindRoom(const std::string& pool, const
 
 Outcome RoomDirectory::Reserve(const std::string& pool, const std::string& name, const std::string& ticketId,
                                std::uint64_t nowMs, std::uint64_t expiresMs, bool randomJoin) {
-  const auto reply = redis_.Command({"EVAL", RESERVE_SCRIPT, "2", RoomKey(pool, name), ReservationKey(pool, name),
-                                     std::to_string(nowMs), std::to_string(expiresMs), ticketId,
-                                     randomJoin ? "1" : "0"});
+  const auto reply =
+      redis_.Command({"EVAL", RESERVE_SCRIPT, "2", RoomKey(pool, name), ReservationKey(pool, name),
+                      std::to_string(nowMs), std::to_string(expiresMs), ticketId, randomJoin ? "1" : "0"});
   if (!reply || reply->IsError()) return Outcome::Unavailable;
   switch (reply->Integer) {
     case 1:
@@ -274,12 +267,12 @@ Outcome RoomDirectory::Reserve(const std::string& pool, const std::string& name,
 
 Outcome RoomDirectory::Place(const RoomRecord& room, const std::string& ticketId, std::uint64_t expiresMs,
                              std::int64_t pendingTtlMs) {
-  const auto reply = redis_.Command(
-      {"EVAL", PLACE_SCRIPT, "3", RoomKey(room.Pool, room.Name), PoolKey(room.Pool),
-       ReservationKey(room.Pool, room.Name), room.Name, room.Node, std::to_string(room.MaxPlayers),
-       room.Open ? "1" : "0", room.Visible ? "1" : "0",
-       std::string(room.LobbyProperties.begin(), room.LobbyProperties.end()), std::to_string(pendingTtlMs),
-       ticketId, std::to_string(expiresMs)});
+  const auto reply =
+      redis_.Command({"EVAL", PLACE_SCRIPT, "3", RoomKey(room.Pool, room.Name), PoolKey(room.Pool),
+                      ReservationKey(room.Pool, room.Name), room.Name, room.Node,
+                      std::to_string(room.MaxPlayers), room.Open ? "1" : "0", room.Visible ? "1" : "0",
+                      std::string(room.LobbyProperties.begin(), room.LobbyProperties.end()),
+                      std::to_string(pendingTtlMs), ticketId, std::to_string(expiresMs)});
   if (!reply || reply->IsError()) return Outcome::Unavailable;
   return reply->Integer == 1 ? Outcome::Done : Outcome::Taken;
 }

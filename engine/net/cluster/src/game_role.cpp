@@ -47,7 +47,8 @@ class GameNodeRole final : public ServerRole {
     if (code == ReturnCode::OK) {
       region = ticket.Pool.substr(ticket.Pool.rfind('\n') + 1);
       const auto& regions = server.Config.Regions;
-      if (ticket.UserId != conn.UserId || std::find(regions.begin(), regions.end(), region) == regions.end() ||
+      if (ticket.UserId != conn.UserId ||
+          std::find(regions.begin(), regions.end(), region) == regions.end() ||
           conn.AppVersion + "\n" + region != ticket.Pool)
         code = ReturnCode::TICKET_INVALID;
       else if (!ledger_.Admit(ticket.Id, ticket.ExpiresMs, now))

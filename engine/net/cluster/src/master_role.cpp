@@ -21,7 +21,9 @@ constexpr std::int64_t NODE_CACHE_US = 500'000;
 class MasterRole final : public ServerRole {
  public:
   MasterRole(MasterSettings settings, TicketKey key)
-      : settings_(std::move(settings)), key_(std::move(key)), directory_(settings_.Directory, settings_.DirectoryTimeoutMs) {}
+      : settings_(std::move(settings)),
+        key_(std::move(key)),
+        directory_(settings_.Directory, settings_.DirectoryTimeoutMs) {}
 
   bool Start(Server::Impl& /*server*/, std::string* /*error*/) override {
     // The directory may be down at start: placements fail with a clear code until it answers.
@@ -69,7 +71,8 @@ class MasterRole final : public ServerRole {
     }
   }
 
-  void PresentTicket(Server::Impl& server, Connection& conn, std::span<const std::uint8_t> /*bytes*/) override {
+  void PresentTicket(Server::Impl& server, Connection& conn,
+                     std::span<const std::uint8_t> /*bytes*/) override {
     server.Fail(conn, DisconnectCause::ProtocolError, "a ticket presented to a master server");
   }
 
@@ -145,7 +148,10 @@ class MasterRole final : public ServerRole {
     server.SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::GoToGameNode, message));
     metrics_.Placements.fetch_add(1, std::memory_order_relaxed);
     spdlog::info("peer {} sent to node '{}' ({}:{}) to {} room '{}'", conn.Id, node.Id, node.Host, node.Port,
-                 kind == JoinKind::Created ? "create" : kind == JoinKind::Joined ? "join" : "rejoin", room);
+                 kind == JoinKind::Created  ? "create"
+                 : kind == JoinKind::Joined ? "join"
+                                            : "rejoin",
+                 room);
   }
 
   void Create(Server::Impl& server, Connection& conn, std::string name, RoomOptions options, Operation op) {
@@ -223,7 +229,8 @@ class MasterRole final : public ServerRole {
       case Outcome::Unavailable:
         return DirectoryFailed(server, conn, op);
       default:
-        return server.OperationFailed(conn, op, ReturnCode::ROOM_NOT_FOUND, fmt::format("no room named '{}'", name));
+        return server.OperationFailed(conn, op, ReturnCode::ROOM_NOT_FOUND,
+                                      fmt::format("no room named '{}'", name));
     }
   }
 
@@ -234,8 +241,8 @@ class MasterRole final : public ServerRole {
     if (!rooms) return DirectoryFailed(server, conn, op);
     // A room just placed counts: its creator is on the way, and joiners wait for it on the node.
     std::erase_if(*rooms, [&](const RoomRecord& room) {
-      return !room.Open || !room.Visible || (room.Live && room.Active == 0) || room.Places >= room.MaxPlayers ||
-             !LobbyMatches(room.LobbyProperties, message.Expected);
+      return !room.Open || !room.Visible || (room.Live && room.Active == 0) ||
+             room.Places >= room.MaxPlayers || !LobbyMatches(room.LobbyProperties, message.Expected);
     });
     // Fill the oldest room first, so that waiting players meet sooner.
     std::sort(rooms->begin(), rooms->end(),

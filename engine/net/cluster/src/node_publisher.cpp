@@ -18,7 +18,8 @@ void NodePublisher::Start(NodeRecord node) {
   thread_ = std::thread([this] { Run(); });
 }
 
-void NodePublisher::Update(const NodeRecord& node, std::vector<RoomRecord> all, std::vector<RoomRecord> changed,
+void NodePublisher::Update(const NodeRecord& node, std::vector<RoomRecord> all,
+                           std::vector<RoomRecord> changed,
                            std::vector<std::pair<std::string, std::string>> removed,
                            std::vector<std::pair<RoomRecord, std::string>> consumed) {
   {
@@ -93,7 +94,8 @@ void NodePublisher::Run() {
     }
 
     lock.lock();
-    if (heartbeatDue || !ok) nextHeartbeat = Clock::now() + (ok ? heartbeatEvery : std::chrono::milliseconds(250));
+    if (heartbeatDue || !ok)
+      nextHeartbeat = Clock::now() + (ok ? heartbeatEvery : std::chrono::milliseconds(250));
     if (!ok) {
       failed();
       continue;

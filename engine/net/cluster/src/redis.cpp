@@ -94,7 +94,8 @@ void RedisConnection::Drop(const std::string& why) {
 bool RedisConnection::Ensure() {
   if (context_ != nullptr) return true;
   if (detail::NowUs() < retryAfterUs_) return false;
-  redisContext* context = redisConnectWithTimeout(address_.Host.c_str(), address_.Port, ToTimeval(timeoutMs_));
+  redisContext* context =
+      redisConnectWithTimeout(address_.Host.c_str(), address_.Port, ToTimeval(timeoutMs_));
   if (context == nullptr || context->err != 0) {
     const std::string why = context != nullptr ? context->errstr : "out of memory";
     if (context != nullptr) redisFree(context);

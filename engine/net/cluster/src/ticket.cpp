@@ -44,7 +44,8 @@ std::optional<TicketKey> TicketKey::FromBytes(std::string bytes, std::string* er
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r' || bytes.back() == ' '))
     bytes.pop_back();
   if (bytes.size() < MIN_BYTES) {
-    if (error) *error = fmt::format("the ticket key has {} bytes; it needs at least {}", bytes.size(), MIN_BYTES);
+    if (error)
+      *error = fmt::format("the ticket key has {} bytes; it needs at least {}", bytes.size(), MIN_BYTES);
     return std::nullopt;
   }
   if (!EnsureSodium()) {
