@@ -222,7 +222,8 @@ class Worker {
     settings.Nickname = "load";
     // Connect in small waves, as players arrive, rather than as one burst of a thousand handshakes.
     for (std::size_t i = 0; i < clients_.size(); ++i) {
-      const Endpoint& server = options_.Servers[(firstRoom_ * options_.ClientsPerRoom + i) % options_.Servers.size()];
+      const Endpoint& server =
+          options_.Servers[(firstRoom_ * options_.ClientsPerRoom + i) % options_.Servers.size()];
       settings.Host = server.Host;
       settings.Port = server.Port;
       clients_[i]->Net.Connect(settings);

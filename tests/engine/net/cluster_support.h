@@ -24,8 +24,9 @@ extern char** environ;
 
 namespace relay::test {
 
-inline std::uint16_t FreeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A port the kernel just handed out for `type` (SOCK_STREAM or SOCK_DGRAM), free again when returned.
+inline std::uint16_t FreePort(int type) {
+  const int fd = ::socket(AF_INET, type, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -45,10 +46,66 @@ inline std::string FindProgram(const std::string& name) {
   return {};
 }
 
+// A child process with its output in a log file, killed when dropped.
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, std::vector<std::string> args, const std::string& logPath,
+               const std::vector<std::string>& extraEnvironment = {}) {
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e != nullptr; ++e)
+      environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ChildProcess() { Kill(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Running() const { return pid_ > 0; }
+  void Signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // The exit code, or -1 when it does not exit within `timeout`.
+  int Wait(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // redis-server on a loopback port with its files in a temporary directory; nothing is saved.
 class RedisProcess {
  public:
-  RedisProcess() : program_(FindProgram("redis-server")), port_(FreeTcpPort()) {
+  RedisProcess() : program_(FindProgram("redis-server")), port_(FreePort(SOCK_STREAM)) {
     char pattern[] = "/tmp/lattice-redis-XXXXXX";
     dir_ = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
   }
@@ -60,25 +117,15 @@ class RedisProcess {
   std::uint16_t Port() const { return port_; }
   cluster::RedisAddress Address() const { return {"127.0.0.1", port_, 0}; }
 
+  const std::string& Directory() const { return dir_; }
+
   bool Start() {
-    std::vector<std::string> args = {program_,
-                                     "--port",
-                                     std::to_string(port_),
-                                     "--bind",
-                                     "127.0.0.1",
-                                     "--dir",
-                                     dir_,
-                                     "--save",
-                                     "",
-                                     "--appendonly",
-                                     "no",
-                                     "--logfile",
-                                     dir_ + "/redis.log"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program_.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    process_ = std::make_unique<ChildProcess>(
+        program_,
+        std::vector<std::string>{"--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir_,
+                                 "--save", "", "--appendonly", "no"},
+        dir_ + "/redis.log");
+    if (!process_->Running()) return false;
     cluster::RedisConnection probe(Address(), 200);
     for (int i = 0; i < 200; ++i) {
       const auto reply = probe.Command({"PING"});
@@ -87,18 +134,13 @@ class RedisProcess {
     }
     return false;
   }
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Stop() { process_.reset(); }
 
  private:
   std::string program_;
   std::uint16_t port_;
   std::string dir_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 // One relay process of the cluster, serviced on its own thread.
