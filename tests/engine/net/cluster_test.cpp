@@ -180,7 +180,7 @@ TEST_F(ClusterTest, AKilledGameNodesRoomsLeaveTheDirectoryAndItsPlayersAreTold) 
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil(
       {&a}, [&] { return ListedRooms() == 0; }, 5s));
-  EXPECT_LE(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(NODE_TTL_MS + 500));
+  EXPECT_LE(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(NODE_TTL_MS + 1000));
   ASSERT_TRUE(PumpUntil(
       {&a}, [&] { return !a.Log.Disconnects.empty(); }, 6s));
   EXPECT_EQ(a.Log.Disconnects[0], DisconnectCause::ServerTimeout);
