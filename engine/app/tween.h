@@ -164,6 +164,7 @@ class TweenManager {
   int ActiveCount() const;  // top-level tweens not yet done
 
  private:
+  friend class Tween;
   std::shared_ptr<detail::TweenCore> Register(std::shared_ptr<detail::TweenCore> core);
   void Finish(detail::TweenCore& core);
 

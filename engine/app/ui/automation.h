@@ -27,7 +27,7 @@ class Automation {
   // The pointer id injected clicks use (apart from real touches and the mouse).
   static constexpr int64_t AUTOMATION_POINTER_ID = 1'000'000;
 
-  Automation(Canvas& canvas, InputState& input) : canvas(canvas), input(input) {}
+  Automation(Canvas& target, InputState& injectInto) : canvas(target), input(injectInto) {}
 
   Node* Find(std::string_view path) const;  // below the canvas (and its overlay layer), or null
   bool Exists(std::string_view path) const { return Find(path) != nullptr; }

@@ -86,6 +86,7 @@ class Canvas : public Node {
     NodeRef<> Pressed;  // the node that took the press
     NodeRef<> Dragger;  // the node that would take a drag
     NodeRef<> Hovered;
+    Vec2 Start;
     Vec2 Last;
     bool Dragging = false;
   };
@@ -99,6 +100,9 @@ class Canvas : public Node {
   void CancelAllPointers();
   void UpdateNode(Node& node, const FrameClock& clock);
   void Rescale();
+  void KeepOverlayOnTop();  // the overlay stays the last child whatever else is added or reordered
+  Node* Resolve(Node* hit, bool (Node::*wants)() const) const;  // nearest self-or-ancestor that wants it
+  bool IsUnder(const Node* node, Vec2 point);  // a press at `point` would reach `node`
 
   Vec2 screenSize{1920, 1080};
   float matchWidthOrHeight = 0.5f;
@@ -111,6 +115,7 @@ class Canvas : public Node {
   NodeRef<> selection;
   Node* overlay = nullptr;
   std::vector<PointerTrack> tracks;
+  Vec2 lastPointerPosition{-1, -1};  // for the wheel
 };
 
 }  // namespace lattice::app::ui

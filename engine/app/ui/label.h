@@ -57,7 +57,7 @@ class Label : public Node {
     float Width;
   };
   void Reflow(Painter& painter, float width, float fontSize);
-  TextStyle RunStyle(const TextRun& run, float fontSize, float screenScale) const;
+  TextStyle RunStyle(const TextRun& run, float fontSize, float pixelsPerUnit) const;
   float LineHeight(float fontSize) const { return fontSize * lineSpacing; }
 
   std::string markup;

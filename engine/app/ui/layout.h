@@ -35,6 +35,16 @@ class LayoutGroup {
   virtual Vec2 PreferredSize(Node& node, Painter& painter) = 0;
   // Places the children inside `node`'s current size.
   virtual void Arrange(Node& node, Painter& painter) = 0;
+
+ protected:
+  // Puts `child` at `topLeft` with `size` (reference units in the parent), anchored top left; keeps its
+  // pivot, scale and LocalOffset. Does not mark layout dirty (the pass is running).
+  static void PlaceChild(Node& child, Vec2 topLeft, Vec2 size);
+  // The child's min, preferred and flexible sizes as a layout sees them.
+  static Vec2 ChildMin(Node& child, Painter& painter);
+  static Vec2 ChildPreferred(Node& child, Painter& painter);
+  static Vec2 ChildFlexible(const Node& child);
+  static bool TakesPart(const Node& child);  // active and not IgnoreLayout
 };
 
 // A row (horizontal) or a column (vertical). On the main axis children get their preferred size, then a

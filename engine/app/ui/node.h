@@ -103,20 +103,20 @@ class Component {
 
 class Node {
  public:
-  explicit Node(std::string name = {});
+  explicit Node(std::string nodeName = {});
   virtual ~Node();
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
   // --- Names and the tree ---
-  const std::string& Name() const { return name; }
-  void SetName(std::string newName) { name = std::move(newName); }
+  const std::string& Name() const { return ownName; }
+  void SetName(std::string newName) { ownName = std::move(newName); }
   Node* Parent() const { return parent; }
   size_t ChildCount() const { return children.size(); }
   Node& Child(size_t index) const { return *children[index]; }
   Node* FindChild(std::string_view childName) const;       // direct child by name, or null
   Node* FindPath(std::string_view path) const;             // "A/B/C" below this node, or null
-  std::string Path() const;                                // names from the top node down, '/'-separated
+  std::string Path() const;  // names from below the canvas down, '/'-separated ("MainMenuView/Play")
   Canvas* GetCanvas() const;                               // the Canvas at the root, or null
 
   // Takes ownership and appends as the last (topmost) child; returns the child.
@@ -159,13 +159,13 @@ class Node {
   Vec2 LocalOffset() const { return transform.LocalOffset; }
   // Common placements: a fixed-size box at an anchor point, and a stretch over the parent with insets.
   void Place(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivot);
-  void Place(Vec2 anchor, Vec2 position, Vec2 size) { Place(anchor, position, size, anchor); }
+  void Place(Vec2 anchor, Vec2 position, Vec2 boxSize) { Place(anchor, position, boxSize, anchor); }
   void Stretch(float left = 0, float top = 0, float right = 0, float bottom = 0);
 
   // Results of the last layout pass.
-  Vec2 Size() const { return size; }        // own size in reference units (unscaled)
-  Rect ScreenRect() const { return screen; }  // screen pixels, scale included
-  Vec2 ScreenScale() const { return screenScale; }  // screen pixels per reference unit here
+  Vec2 Size() const { return rectSize; }        // own size in reference units (unscaled)
+  Rect ScreenRect() const { return screenRect; }  // screen pixels, scale included
+  Vec2 ScreenScale() const { return pixelScale; }  // screen pixels per reference unit here
   Vec2 LocalPosition() const { return localTopLeft; }  // top left in the parent's units, before scale
 
   // --- Opacity group: multiplies this node's and its descendants' alpha ---
@@ -246,7 +246,7 @@ class Node {
   void SetRaycastTarget(bool hits) { raycastTarget = hits; }
   bool RaycastTarget() const { return raycastTarget; }
   // Whether `point` (screen pixels) hits this node; the default is its screen rectangle if a target.
-  virtual bool HitTest(Vec2 point) const { return raycastTarget && screen.Contains(point); }
+  virtual bool HitTest(Vec2 point) const { return raycastTarget && screenRect.Contains(point); }
 
   // --- Text for automation (a label's or an input's text; empty otherwise) ---
   virtual std::string_view DisplayText() const { return {}; }
@@ -268,10 +268,11 @@ class Node {
   friend class LayoutGroup;
 
   void UpdateActiveInHierarchy(bool parentActive);
-  void NotifyDestroy();
+  void NotifyDestroy();  // OnDestroy of the subtree (children first) and the liveness token expires
   void ComputeRect(Vec2 parentOrigin, Vec2 parentScale, Vec2 parentSize);
+  Node* Root();
 
-  std::string name;
+  std::string ownName;
   Node* parent = nullptr;
   std::vector<std::unique_ptr<Node>> children;
   std::vector<std::unique_ptr<Component>> components;
@@ -281,16 +282,17 @@ class Node {
   LayoutElement layoutElement;
   FitMode fitHorizontal = FitMode::Unconstrained;
   FitMode fitVertical = FitMode::Unconstrained;
-  Vec2 size{100, 100};
+  Vec2 rectSize{100, 100};
   Vec2 localTopLeft;
-  Rect screen;
-  Vec2 screenScale{1, 1};
+  Rect screenRect;
+  Vec2 pixelScale{1, 1};
   float opacity = 1;
   bool activeSelf = true;
   bool activeInHierarchy = false;  // true only under an active Canvas
   bool blocksPointers = true;
   bool clipsChildren = false;
   bool raycastTarget = false;
+  bool isCanvas = false;
   bool destroying = false;
 };
 
