@@ -58,12 +58,14 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < names.size(); ++i) {
       const int x = static_cast<int>(i) % columns * cell;
       const int y = static_cast<int>(i) / columns * (cell + label);
-      SDL_SetRenderDrawColor(renderer, (i / static_cast<size_t>(columns) + i) % 2 == 0 ? 0xB0 : 0xA0, 0xD8, 0xF0, 255);
+      SDL_SetRenderDrawColor(renderer, (i / static_cast<size_t>(columns) + i) % 2 == 0 ? 0xB0 : 0xA0, 0xD8,
+                             0xF0, 255);
       const SDL_Rect back{x, y, cell, cell};
       SDL_RenderFillRect(renderer, &back);
       const lattice::app::SpriteRef sprite = registry.Find(names[i]);
       if (sprite.Valid()) {
-        const float scale = static_cast<float>(cell - 8) / std::max(sprite.NaturalSize.X, sprite.NaturalSize.Y);
+        const float scale =
+            static_cast<float>(cell - 8) / std::max(sprite.NaturalSize.X, sprite.NaturalSize.Y);
         const int w = std::max(1, static_cast<int>(sprite.NaturalSize.X * scale));
         const int h = std::max(1, static_cast<int>(sprite.NaturalSize.Y * scale));
         const SDL_Rect target{x + (cell - w) / 2, y + (cell - h) / 2, w, h};

@@ -128,7 +128,8 @@ struct SpriteRegistry::Impl {
       text = content.str();
     }
     GError* error = nullptr;
-    sprite.Handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+    sprite.Handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
     if (sprite.Handle == nullptr) {
       spdlog::warn("art: {} is not a valid SVG: {}", sprite.Origin(), error != nullptr ? error->message : "");
       if (error != nullptr) g_error_free(error);
@@ -166,7 +167,8 @@ struct SpriteRegistry::Impl {
       cairo_surface_flush(surface);
       Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), width,
                     height, scratch);
-      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+      texture =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
       if (texture == nullptr) {
         spdlog::warn("art: no texture for {} at {}x{}: {}", sprite.Origin(), width, height, SDL_GetError());
       } else {
