@@ -34,8 +34,8 @@ class UiFader {
 // appearDuration.
 class AppearAnimation : public ui::Component {
  public:
-  explicit AppearAnimation(TweenManager& tweens, double delay = 0, double duration = 1)
-      : appearDelay(delay), appearDuration(duration), tweens(tweens) {}
+  explicit AppearAnimation(TweenManager& manager, double delay = 0, double duration = 1)
+      : appearDelay(delay), appearDuration(duration), tweens(manager) {}
   double appearDelay;
   double appearDuration;
   void OnEnable() override;
@@ -48,8 +48,8 @@ class AppearAnimation : public ui::Component {
 // down and back on pointer up, on unscaled time; a non-interactable button does not react.
 class PressedButtonTransition : public ui::Component {
  public:
-  explicit PressedButtonTransition(TweenManager& tweens, ui::Node* target = nullptr)
-      : targetToScale(target), tweens(tweens) {}
+  explicit PressedButtonTransition(TweenManager& manager, ui::Node* target = nullptr)
+      : targetToScale(target), tweens(manager) {}
   ui::Node* targetToScale;  // the node to scale; the component's own when null
   float pressScalePercent = 90;
   double pressAnimationTime = 0.1;
