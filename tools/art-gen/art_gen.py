@@ -428,11 +428,10 @@ def ground_sets():
         top, earth, detail = f["top"], f["earth"], f["detail"]
         top_line = outline_of(top) if family not in ("sky", "glacier") else "#8FA8D8"
         # The top: a 100 x 44 tile of grass (or sand, metal, cloud, snow) with a wavy lower edge.
-        wave = " ".join(f"Q{x + 12.5} {38 if (x // 25) % 2 == 0 else 32} {x + 25} 30" for x in range(0, 100, 25))
-        strip = f'<path d="M0 4 L100 4 L100 30 {wave.replace("Q", "Q").replace(" ", " ")}" fill="{top}"/>'
-        strip = (f'<path d="M0 6 L100 6 L100 30 ' + " ".join(
+        # The strip runs past both ends of the tile so no outline shows where two tiles meet.
+        strip = (f'<path d="M-6 6 L106 6 L106 30 L100 30 ' + " ".join(
             f"Q{100 - x - 12.5} {40 if (x // 25) % 2 == 0 else 34} {100 - x - 25} 30" for x in range(0, 100, 25)) +
-                 f' Z" fill="{top}" stroke="{top_line}" stroke-width="3" stroke-linejoin="round"/>')
+                 f' L-6 30 Z" fill="{top}" stroke="{top_line}" stroke-width="3" stroke-linejoin="round"/>')
         shine = f'<rect x="-2" y="7" width="104" height="7" fill="{shade(top, 0.35)}"/>'
         rim = f'<rect x="-2" y="3" width="104" height="4" fill="{top_line}"/>'
         tufts = ""
