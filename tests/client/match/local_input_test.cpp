@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -190,8 +193,8 @@ TEST(OnScreenControls, ADraggedJoystickAndAHeldJumpButtonReachTheSession) {
   ASSERT_TRUE(session->StepOnce());  // a button counts as down from the tick after its first
   lattice::SimFrame simFrame = session->Runner()->View(false);
   const game::Input stored = game::GetPlayerInput(simFrame, 0);
-  const auto expected = game::Input::EncodeDirection(
-      {lattice::Fixed::FromRaw(std::lround(0.70710678 * 65536)), lattice::Fixed::FromRaw(std::lround(0.70710678 * 65536))});
+  const lattice::Fixed diagonal = lattice::Fixed::FromRaw(std::lround(0.70710678 * 65536));
+  const auto expected = game::Input::EncodeDirection(lattice::FixedVec2{diagonal, diagonal});
   EXPECT_EQ(stored.EncodedMovementDirection, expected);
   EXPECT_TRUE(stored.Jump.IsDown());
 

@@ -9,7 +9,7 @@
 namespace client {
 namespace {
 
-void Raise(lattice::EventDispatcher& dispatcher, int32_t position) {
+void Raise(lattice::EventDispatcher& dispatcher, uint8_t position) {
   game::EventPlayerQualified event{};
   event.Position = position;
   dispatcher.Dispatch(game::EventPlayerQualified::EVENT_ID, lattice::EventDelivery::Raised, &event, {});
@@ -17,7 +17,7 @@ void Raise(lattice::EventDispatcher& dispatcher, int32_t position) {
 
 TEST(SimEventHub, AScreenSubscribesOnceAndHearsEverySessionItIsAttachedTo) {
   SimEventHub hub;
-  std::vector<int32_t> heard;
+  std::vector<int> heard;
   lattice::app::Subscription screen = hub.Subscribe<game::EventPlayerQualified>(
       [&](const game::EventPlayerQualified& e, const lattice::EventInfo&) { heard.push_back(e.Position); });
   {
@@ -33,7 +33,7 @@ TEST(SimEventHub, AScreenSubscribesOnceAndHearsEverySessionItIsAttachedTo) {
   Raise(second, 3);
   screen.Reset();
   Raise(second, 4);
-  EXPECT_EQ(heard, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(heard, (std::vector<int>{2, 3}));
   EXPECT_EQ(second.HandlerCount(), 0u);  // the last subscriber gone, the forwarder went too
   hub.Attach(nullptr);
 }
