@@ -35,7 +35,7 @@ struct GameOptions {
   bool Hidden = false;     // no window on screen (headless runs and screenshots)
   bool FakeClock = false;  // every frame is exactly 1/60 s and nothing waits (tests, scripted runs)
   bool DevelopmentBuild = true;
-  int64_t MaxFrames = 0;   // end after this many frames (0: until closed or the match is over)
+  int64_t MaxFrames = 0;  // end after this many frames (0: until closed or the match is over)
   std::map<uint64_t, std::string> Screenshots;  // frame number -> PNG file
   std::string ContentRoot;
   LocalMatchSetup Match;

@@ -67,7 +67,8 @@ class UIScreen : public UIScreenBase {
     if (instance != nullptr) instance->HideScreenInstance();
   }
   static void ShowScreen(bool show) {
-    if (instance != nullptr && instance->IsScreenInstanceVisible() != show) show ? ShowScreen() : HideScreen();
+    if (instance != nullptr && instance->IsScreenInstanceVisible() != show)
+      show ? ShowScreen() : HideScreen();
   }
   static void ToggleScreen() {
     if (instance != nullptr) instance->ToggleScreenInstance();

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "client/match/match_renderer.h"
-#include "engine/app/sdl/sdl_painter.h"
 #include "engine/app/sdl/canvas.h"
+#include "engine/app/sdl/sdl_painter.h"
 #include "engine/app/sdl/sprite_registry.h"
 #include "simulation/model/input.h"
 

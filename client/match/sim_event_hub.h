@@ -30,14 +30,14 @@ class SimEventHub {
   template <lattice::SimEventType T>
   lattice::app::Subscription Subscribe(std::function<void(const T&, const lattice::EventInfo&)> handler,
                                        lattice::EventDelivery delivery = lattice::EventDelivery::Raised) {
-    return SubscribeRaw(T::EVENT_ID, delivery, [handler = std::move(handler)](const void* record,
-                                                                              const lattice::EventInfo& info) {
-      if constexpr (std::is_empty_v<T>) {
-        handler(T{}, info);
-      } else {
-        handler(*static_cast<const T*>(record), info);
-      }
-    });
+    return SubscribeRaw(T::EVENT_ID, delivery,
+                        [handler = std::move(handler)](const void* record, const lattice::EventInfo& info) {
+                          if constexpr (std::is_empty_v<T>) {
+                            handler(T{}, info);
+                          } else {
+                            handler(*static_cast<const T*>(record), info);
+                          }
+                        });
   }
   lattice::app::Subscription SubscribeRaw(lattice::EventId id, lattice::EventDelivery delivery,
                                           RawHandler handler);

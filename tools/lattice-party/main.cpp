@@ -1,8 +1,8 @@
 // lattice-party: the game. One window, one loop: you against 19 bots with the keyboard, a game pad or the
 // on-screen controls (the mouse acts as a finger). Without a display it runs headless and fast, with the
 // local player scripted, so screenshots can be taken anywhere.
-#include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   bool headless = false;
   bool portrait = false;
   cli.add_option("--seed", options.Match.Seed, "seed of the match");
-  cli.add_option("--maps", options.Match.Maps, "scene names of the maps, 1 to 4 (default: the first-run maps)")
+  cli.add_option("--maps", options.Match.Maps,
+                 "scene names of the maps, 1 to 4 (default: the first-run maps)")
       ->delimiter(',');
   cli.add_option("--name", options.Match.NickName, "your name in the match");
   cli.add_option("--skin", options.Match.SkinId, "your character (a catalogue id)");
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--portrait", portrait, "a phone held upright: swaps width and height");
   cli.add_flag("--headless", headless, "no window; the local player is scripted; fast");
   cli.add_flag("--fast", options.FakeClock, "every frame is exactly 1/60 s and nothing waits");
-  cli.add_option("--max-frames", options.MaxFrames, "end after this many frames")->check(CLI::NonNegativeNumber);
+  cli.add_option("--max-frames", options.MaxFrames, "end after this many frames")
+      ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
   cli.set_version_flag("--version", "lattice-party " LATTICE_PARTY_VERSION);
   try {
@@ -80,8 +82,8 @@ int main(int argc, char** argv) {
     options.FakeClock = true;
     options.Match.ScriptedLocalPlayer = true;
   }
-  if (const char* user = std::getenv("USER"); user != nullptr && std::string(user) != "root" &&
-                                               options.Match.NickName == "You" && !headless) {
+  if (const char* user = std::getenv("USER");
+      user != nullptr && std::string(user) != "root" && options.Match.NickName == "You" && !headless) {
     options.Match.NickName = user;
   }
   options.ContentRoot = client::FindContentRoot(LATTICE_SOURCE_CONTENT);
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
     std::cerr << "lattice-party: " << error << "\n";
     return 1;
   }
-  std::printf("Lattice Party: arrows/WASD or the joystick move, Space or the jump button jumps, Shift dashes, E "
-              "pushes, Esc quits.\n");
+  std::printf(
+      "Lattice Party: arrows/WASD or the joystick move, Space or the jump button jumps, Shift dashes, E "
+      "pushes, Esc quits.\n");
   return app->Run();
 }

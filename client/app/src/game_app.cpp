@@ -135,7 +135,8 @@ void GameApp::WireSteps() {
         loop->RequestQuit(1);
       }
     }
-    if (options.MaxFrames > 0 && static_cast<int64_t>(frame) >= options.MaxFrames) loop->RequestQuit(exitCode);
+    if (options.MaxFrames > 0 && static_cast<int64_t>(frame) >= options.MaxFrames)
+      loop->RequestQuit(exitCode);
     if (decidedAtFrame && frame >= *decidedAtFrame + FRAMES_ON_THE_RESULT) loop->RequestQuit(exitCode);
   };
 }

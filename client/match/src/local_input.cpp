@@ -70,8 +70,8 @@ LocalInput::LocalInput(const lattice::app::InputState& state, bool development)
 LocalInput::~LocalInput() = default;
 
 void LocalInput::SubscribeDebugWrites(SimEventHub& hub) {
-  debugWrites = hub.Subscribe<game::EventDebugWrite>(
-      [](const game::EventDebugWrite& event, const lattice::EventInfo&) {
+  debugWrites =
+      hub.Subscribe<game::EventDebugWrite>([](const game::EventDebugWrite& event, const lattice::EventInfo&) {
         spdlog::info("QD: {}", event.debug.View());
       });
 }

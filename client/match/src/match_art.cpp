@@ -7,7 +7,7 @@ using lattice::app::Painter;
 
 namespace {
 
-constexpr std::string_view FAMILY_NAMES[MAP_FAMILY_COUNT] = {"meadow", "canyon", "factory",
+constexpr std::string_view FAMILY_NAMES[MAP_FAMILY_COUNT] = {"meadow", "canyon",  "factory",
                                                              "sky",    "volcano", "glacier"};
 
 const GroundColours GROUND_COLOURS[MAP_FAMILY_COUNT] = {
@@ -25,8 +25,10 @@ struct SceneFamily {
   MapFamily Family;
 };
 constexpr SceneFamily SCENE_FAMILIES[] = {
-    {"Tutorial", MapFamily::Meadow},           {"EliminationPit", MapFamily::Canyon},
-    {"EliminationSpinner", MapFamily::Factory}, {"EliminationStorm", MapFamily::Sky},
+    {"Tutorial", MapFamily::Meadow},
+    {"EliminationPit", MapFamily::Canyon},
+    {"EliminationSpinner", MapFamily::Factory},
+    {"EliminationStorm", MapFamily::Sky},
     {"EliminationDrop", MapFamily::Volcano},
 };
 
@@ -36,8 +38,8 @@ struct Keyword {
   MapFamily Family;
 };
 constexpr Keyword KEYWORDS[] = {
-    {"Meadow", MapFamily::Meadow},   {"Canyon", MapFamily::Canyon},   {"Factory", MapFamily::Factory},
-    {"Sky", MapFamily::Sky},         {"Volcano", MapFamily::Volcano}, {"Glacier", MapFamily::Glacier},
+    {"Meadow", MapFamily::Meadow}, {"Canyon", MapFamily::Canyon},   {"Factory", MapFamily::Factory},
+    {"Sky", MapFamily::Sky},       {"Volcano", MapFamily::Volcano}, {"Glacier", MapFamily::Glacier},
 };
 
 const char* const DROPPING_LOOKS[3] = {"dropping_normal", "dropping_touched", "dropping_double_touched"};

@@ -53,7 +53,8 @@ bool PickMaps(const content::LoadedContent& loaded, const std::vector<std::strin
 
 std::unique_ptr<LocalMatchSession> LocalMatchSession::Create(const content::LoadedContent& loaded,
                                                              const game::RuntimeConfig& matchTemplate,
-                                                             const LocalMatchSetup& setup, std::string* error) {
+                                                             const LocalMatchSetup& setup,
+                                                             std::string* error) {
   std::vector<const content::MapSummary*> maps;
   if (!PickMaps(loaded, setup.Maps, maps, error)) return nullptr;
 
@@ -161,7 +162,8 @@ bool LocalMatchSession::IsDecided() {
 std::string FindContentRoot(const std::string& fallback) {
   if (const char* dir = std::getenv("LATTICE_CONTENT_ROOT")) return dir;
   std::error_code ignored;
-  for (std::filesystem::path at = std::filesystem::current_path(ignored); !at.empty(); at = at.parent_path()) {
+  for (std::filesystem::path at = std::filesystem::current_path(ignored); !at.empty();
+       at = at.parent_path()) {
     if (std::filesystem::exists(at / "content" / "maps", ignored)) return (at / "content").string();
     if (at == at.parent_path()) break;
   }

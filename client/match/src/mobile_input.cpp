@@ -13,18 +13,22 @@ namespace ui = lattice::app::ui;
 
 namespace {
 
-constexpr float JOYSTICK_SIZE = 300;     // reference units: the base's diameter
-constexpr float HANDLE_SIZE = 130;       // the knob's diameter
-constexpr float JUMP_SIZE = 220;         // the jump button's diameter (a thumb target)
-constexpr float THUMB_MARGIN = 80;       // from the safe area's edges
+constexpr float JOYSTICK_SIZE = 300;  // reference units: the base's diameter
+constexpr float HANDLE_SIZE = 130;    // the knob's diameter
+constexpr float JUMP_SIZE = 220;      // the jump button's diameter (a thumb target)
+constexpr float THUMB_MARGIN = 80;    // from the safe area's edges
 
 }  // namespace
 
 PressedButton::PressedButton(std::string name) : ui::Image(std::move(name), ui::ImageKind::Circle) {}
 
-void PressedButton::OnPointerDown(const ui::PointerEvent&) { buttonPressed = true; }
+void PressedButton::OnPointerDown(const ui::PointerEvent&) {
+  buttonPressed = true;
+}
 
-void PressedButton::OnPointerUp(const ui::PointerEvent&, bool) { buttonPressed = false; }
+void PressedButton::OnPointerUp(const ui::PointerEvent&, bool) {
+  buttonPressed = false;
+}
 
 void PressedButton::Paint(lattice::app::Painter& painter) {
   const lattice::app::Rect rect = ScreenRect();
@@ -76,7 +80,8 @@ void FloatingJoystick::OnPointerDown(const ui::PointerEvent& event) {
   // Move the background under the finger: the anchored position is relative to the zone's bottom left.
   const lattice::app::Rect zone = ScreenRect();
   const float scale = ScreenScale().X > 0 ? ScreenScale().X : 1;
-  background->SetAnchoredPosition({(event.Position.X - zone.X) / scale, (event.Position.Y - zone.Y - zone.H) / scale});
+  background->SetAnchoredPosition(
+      {(event.Position.X - zone.X) / scale, (event.Position.Y - zone.Y - zone.H) / scale});
   center = event.Position;
   Follow(event.Position);
 }
@@ -100,8 +105,8 @@ void FloatingJoystick::OnFrame(const lattice::app::FrameClock&) {
 }
 
 void FloatingJoystick::Follow(Vec2 position) {
-  const float radius = background->ScreenRect().W > 0 ? background->ScreenRect().W / 2
-                                                      : JOYSTICK_SIZE / 2 * ScreenScale().X;
+  const float radius =
+      background->ScreenRect().W > 0 ? background->ScreenRect().W / 2 : JOYSTICK_SIZE / 2 * ScreenScale().X;
   const Vec2 value = Output(position - center, radius, DeadZone);
   horizontal = value.X;
   vertical = value.Y;
@@ -125,8 +130,8 @@ MobileInput::MobileInput(const lattice::app::InputState& input) : ui::Node("Mobi
   joystick->SetAnchors({0, 0.3f}, {0.45f, 1});  // the lower left of the screen
   joystick->SetSizeDelta({0, 0});
   jumpButton = &Emplace<PressedButton>("jumpButton");
-  jumpButton->Place({1, 1}, {-(THUMB_MARGIN + JUMP_SIZE / 2), -(THUMB_MARGIN + JUMP_SIZE / 2)}, {JUMP_SIZE, JUMP_SIZE},
-                    {0.5f, 0.5f});
+  jumpButton->Place({1, 1}, {-(THUMB_MARGIN + JUMP_SIZE / 2), -(THUMB_MARGIN + JUMP_SIZE / 2)},
+                    {JUMP_SIZE, JUMP_SIZE}, {0.5f, 0.5f});
   instance = this;
 }
 

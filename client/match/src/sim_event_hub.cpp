@@ -18,19 +18,20 @@ lattice::app::Subscription SimEventHub::SubscribeRaw(lattice::EventId id, lattic
 }
 
 void SimEventHub::Forward(const Key& key, Channel& channel) {
-  channel.Forwarder = attached->SubscribeRaw(
-      key.first, key.second, [this, key](const void* record, const lattice::EventInfo& info) {
-        auto found = channels.find(key);
-        if (found == channels.end()) return;
-        // A copy of the handler list: handlers may subscribe and unsubscribe while they run.
-        std::vector<std::weak_ptr<RawHandler>> handlers;
-        handlers.reserve(found->second.Handlers.size());
-        for (const auto& [id, handler] : found->second.Handlers)
-          handlers.push_back(handler);
-        for (const auto& weak : handlers) {
-          if (auto handler = weak.lock()) (*handler)(record, info);
-        }
-      });
+  channel.Forwarder = attached->SubscribeRaw(key.first, key.second,
+                                             [this, key](const void* record, const lattice::EventInfo& info) {
+                                               auto found = channels.find(key);
+                                               if (found == channels.end()) return;
+                                               // A copy of the handler list: handlers may subscribe and
+                                               // unsubscribe while they run.
+                                               std::vector<std::weak_ptr<RawHandler>> handlers;
+                                               handlers.reserve(found->second.Handlers.size());
+                                               for (const auto& [id, handler] : found->second.Handlers)
+                                                 handlers.push_back(handler);
+                                               for (const auto& weak : handlers) {
+                                                 if (auto handler = weak.lock()) (*handler)(record, info);
+                                               }
+                                             });
 }
 
 void SimEventHub::Remove(const Key& key, uint64_t id) {

@@ -93,7 +93,8 @@ class SetCanvasSafeArea : public ui::Component {
   void Refresh();
   // The anchors for an area (x, y, w, h; y from the top) on a W x H screen; false when they would not be
   // valid (W or H not positive, a fraction below zero).
-  static bool AnchorsFor(lattice::app::Rect area, Vec2 screen, bool conformX, bool conformY, Vec2* min, Vec2* max);
+  static bool AnchorsFor(lattice::app::Rect area, Vec2 screen, bool conformX, bool conformY, Vec2* min,
+                         Vec2* max);
 
  private:
   void Apply(lattice::app::Rect area, Vec2 screen);

@@ -53,7 +53,8 @@ TEST(LocalInput, EachAxisTakesTheKeyboardOnlyWhenItIsStrictlyStronger) {
   };
   const Case cases[] = {{0.5f, -0.7f, -0.7f}, {1, 1, 1}, {-1, 0.3f, -1}, {0, 0, 0}, {-1, 1, 1}};
   for (const Case& c : cases)
-    EXPECT_EQ(LocalInput::ChooseAxis(c.Keyboard, c.Joystick), c.Expected) << c.Keyboard << " vs " << c.Joystick;
+    EXPECT_EQ(LocalInput::ChooseAxis(c.Keyboard, c.Joystick), c.Expected)
+        << c.Keyboard << " vs " << c.Joystick;
 }
 
 struct LocalInputFixture : ::testing::Test {
@@ -138,10 +139,10 @@ TEST(FloatingJoystick, OutputIsTheDisplacementInRadiiWithADeadZoneAndAtMostLengt
     lattice::app::Vec2 Expected;
   };
   const Case cases[] = {
-      {{10, 0}, {0, 0}},        // inside the dead zone (0.1 of the radius)
-      {{50, 0}, {0.5f, 0}},     // half a radius to the right
-      {{0, -50}, {0, 0.5f}},    // screen y down: up is positive
-      {{300, 0}, {1, 0}},       // beyond the rim: length 1
+      {{10, 0}, {0, 0}},      // inside the dead zone (0.1 of the radius)
+      {{50, 0}, {0.5f, 0}},   // half a radius to the right
+      {{0, -50}, {0, 0.5f}},  // screen y down: up is positive
+      {{300, 0}, {1, 0}},     // beyond the rim: length 1
       {{300, 400}, {0.6f, -0.8f}},
   };
   for (const Case& c : cases) {
@@ -176,7 +177,9 @@ TEST(OnScreenControls, ADraggedJoystickAndAHeldJumpButtonReachTheSession) {
     input.InjectPointerDown(7, press);
     input.InjectPointerDown(8, jump);
   });
-  frame([&] { input.InjectPointerMove(7, {press.X + radius, press.Y - radius}); });  // right and up, beyond the rim
+  frame([&] {
+    input.InjectPointerMove(7, {press.X + radius, press.Y - radius});
+  });  // right and up, beyond the rim
   EXPECT_NEAR(controls.GetHorizontal(), 0.7071f, 1e-3);
   EXPECT_NEAR(controls.GetVertical(), 0.7071f, 1e-3);
   EXPECT_TRUE(controls.GetJump());

@@ -64,7 +64,8 @@ void PressedButtonTransition::OnPointerUp(const ui::PointerEvent&) {
   if (Refuses()) return;
   ui::Node& target = Target();
   tweens.KillTarget(&target);
-  ui::TweenScale(tweens, target, originalScale, unpressAnimationTime).SetTime(lattice::app::TweenTime::Unscaled);
+  ui::TweenScale(tweens, target, originalScale, unpressAnimationTime)
+      .SetTime(lattice::app::TweenTime::Unscaled);
 }
 
 void LayoutRefresher::RefreshDynamicLayoutsRecursively(ui::Node* rect, lattice::app::Painter& painter) {
@@ -112,8 +113,8 @@ void UiScrollRectExtensions::EnsureScrollVisibleVertical(ui::ScrollView& scrollR
   scrollRect.SetScrollOffset({scrollRect.ScrollOffset().X, offset});
 }
 
-bool SetCanvasSafeArea::AnchorsFor(lattice::app::Rect area, Vec2 screen, bool conformX, bool conformY, Vec2* min,
-                                   Vec2* max) {
+bool SetCanvasSafeArea::AnchorsFor(lattice::app::Rect area, Vec2 screen, bool conformX, bool conformY,
+                                   Vec2* min, Vec2* max) {
   if (!conformX) {
     area.X = 0;
     area.W = screen.X;
@@ -131,7 +132,9 @@ bool SetCanvasSafeArea::AnchorsFor(lattice::app::Rect area, Vec2 screen, bool co
   return true;
 }
 
-void SetCanvasSafeArea::OnFrame(const lattice::app::FrameClock&) { Refresh(); }
+void SetCanvasSafeArea::OnFrame(const lattice::app::FrameClock&) {
+  Refresh();
+}
 
 void SetCanvasSafeArea::Refresh() {
   const ui::Canvas* canvas = Owner().GetCanvas();
@@ -155,8 +158,8 @@ void SetCanvasSafeArea::Apply(lattice::app::Rect area, Vec2 screen) {
   panel.SetSizeDelta({0, 0});
   panel.SetAnchoredPosition({0, 0});
   if (Logging)
-    spdlog::info("New safe area applied to {}: x={}, y={}, w={}, h={} on full extents w={}, h={}", panel.Name(), area.X,
-                 area.Y, area.W, area.H, screen.X, screen.Y);
+    spdlog::info("New safe area applied to {}: x={}, y={}, w={}, h={} on full extents w={}, h={}",
+                 panel.Name(), area.X, area.Y, area.W, area.H, screen.X, screen.Y);
 }
 
 }  // namespace Foundry::Proto
