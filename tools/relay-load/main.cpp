@@ -205,8 +205,10 @@ class Worker {
     while (Clock::now() < deadline) {
       ServiceAll();
       bool all = true;
-      for (std::size_t i = 0; i < clients_.size(); ++i)
-        all = all && done(*clients_[i], i / options_.ClientsPerRoom, i % options_.ClientsPerRoom);
+      for (std::size_t i = 0; i < clients_.size(); ++i) {
+        const bool ok = done(*clients_[i], i / options_.ClientsPerRoom, i % options_.ClientsPerRoom);
+        all = all && ok;
+      }
       if (all) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -220,20 +222,27 @@ class Worker {
     settings.AppId = "relay-load";
     settings.AppVersion = "relay-load";
     settings.Nickname = "load";
+    std::vector<relay::ClientSettings> settingsOf;
     // Connect in small waves, as players arrive, rather than as one burst of a thousand handshakes.
     for (std::size_t i = 0; i < clients_.size(); ++i) {
       const Endpoint& server =
           options_.Servers[(firstRoom_ * options_.ClientsPerRoom + i) % options_.Servers.size()];
       settings.Host = server.Host;
       settings.Port = server.Port;
+      settingsOf.push_back(settings);
       clients_[i]->Net.Connect(settings);
       if (i % 10 == 9) {
         ServiceAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
+    // A handshake lost on a busy machine is tried again, as a player's app would.
     if (!WaitFor(
-            [](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
+            [&](LoadClient& c, std::size_t room, std::size_t index) {
+              if (c.Net.State() == relay::ClientState::Disconnected)
+                c.Net.Connect(settingsOf[room * options_.ClientsPerRoom + index]);
+              return c.Net.State() == relay::ClientState::ConnectedToMaster;
+            },
             deadline)) {
       std::map<int, int> states;
       for (auto& client : clients_)
