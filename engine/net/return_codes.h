@@ -34,6 +34,7 @@ inline constexpr std::int32_t TICKET_EXPIRED = 32722;  // game node: the ticket'
 inline constexpr std::int32_t TICKET_REUSED = 32723;   // game node: the ticket was used already
 inline constexpr std::int32_t DIRECTORY_UNAVAILABLE = 32724;  // master: the room directory does not answer
 inline constexpr std::int32_t NO_GAME_NODE = 32725;           // master: no live game node takes rooms
+inline constexpr std::int32_t GAME_NODE_UNREACHABLE = 32726;  // client: the game node did not answer
 // Input relay.
 inline constexpr std::int32_t NO_RELAY_PLUGIN = 32730;       // the room runs without the input relay
 inline constexpr std::int32_t SESSION_FULL = 32731;          // no free slot for a late joiner

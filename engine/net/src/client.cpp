@@ -191,6 +191,20 @@ struct Client::Impl {
     }
   }
 
+  // The game node a master sent this client to was lost before the operation was answered (gone, or
+  // shutting down): back to a master, where the operation fails with a code that says so.
+  bool GameNodeLost(DisconnectCause cause) {
+    if (Leg != Route::ToGameNode && !(Leg == Route::OnGameNode && State == ClientState::Joining))
+      return false;
+    const bool draining = cause == DisconnectCause::ServerShutdown;
+    OperationFailedMsg failure{NodeOp,
+                               draining ? ReturnCode::SERVER_DRAINING : ReturnCode::GAME_NODE_UNREACHABLE,
+                               draining ? "the game node is shutting down" : "the game node does not answer"};
+    spdlog::warn("relay client: {}; back to the master server", failure.Message);
+    ReturnToMaster(std::move(failure));
+    return true;
+  }
+
   // A master that cannot be reached: the same connection attempt goes on with the next one, once
   // around the list.
   bool TryNextMaster() {
@@ -578,6 +592,7 @@ void Client::Impl::Tick() {
       detail::Silent(Peer, LastHeardMs, enet_time_get(), Settings.TimeoutMs)) {
     spdlog::warn("relay client: no answer from the server for {} ms", Settings.TimeoutMs);
     enet_peer_reset(Peer);
+    if (GameNodeLost(DisconnectCause::ServerTimeout)) return;
     Disconnected(DisconnectCause::ServerTimeout);
     return;
   }
@@ -679,6 +694,7 @@ void Client::Service() {
           cause = DisconnectCause::DisconnectByServer;
         }
         d.Peer = nullptr;
+        if (d.State != ClientState::Disconnecting && d.GameNodeLost(cause)) return;
         if (cause == DisconnectCause::ConnectFailed && d.TryNextMaster()) return;
         d.Disconnected(cause);
         return;

@@ -79,6 +79,8 @@ std::string_view ReturnCodeName(std::int32_t code) {
       return "DirectoryUnavailable";
     case rc::NO_GAME_NODE:
       return "NoGameNode";
+    case rc::GAME_NODE_UNREACHABLE:
+      return "GameNodeUnreachable";
     case rc::NO_RELAY_PLUGIN:
       return "NoRelayPlugin";
     case rc::SESSION_FULL:

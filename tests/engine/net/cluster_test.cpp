@@ -176,14 +176,21 @@ TEST_F(ClusterTest, AKilledGameNodesRoomsLeaveTheDirectoryAndItsPlayersAreTold) 
   ASSERT_TRUE(a.Net.CreateRoom("doomed", Options(4)));
   ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Net.InRoom(); }));
   ASSERT_TRUE(PumpUntil({&a}, [&] { return ListedRooms() == 1; }));
+  TestClient b;
+  ConnectToMaster(b, MasterSettings(1, "bob"), {&a});
   nodes[0]->Kill();
   const auto killed = std::chrono::steady_clock::now();
+  // Sent to the dead node while its room is still listed: the join fails, and b is back on a master.
+  ASSERT_TRUE(b.Net.JoinRoom("doomed"));
   ASSERT_TRUE(PumpUntil(
-      {&a}, [&] { return ListedRooms() == 0; }, 5s));
+      {&a, &b}, [&] { return ListedRooms() == 0; }, 5s));
   EXPECT_LE(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(NODE_TTL_MS + 1000));
   ASSERT_TRUE(PumpUntil(
-      {&a}, [&] { return !a.Log.Disconnects.empty(); }, 6s));
+      {&a, &b}, [&] { return !a.Log.Disconnects.empty() && !b.Log.JoinFailures.empty(); }, 8s));
   EXPECT_EQ(a.Log.Disconnects[0], DisconnectCause::ServerTimeout);
+  EXPECT_EQ(b.Log.JoinFailures[0].Code, ReturnCode::GAME_NODE_UNREACHABLE);
+  EXPECT_TRUE(b.Log.Disconnects.empty());
+  ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Net.State() == ClientState::ConnectedToMaster; }));
   // With no node left, a placement fails with its own code.
   ASSERT_TRUE(a.Net.ReconnectToMaster());
   ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Net.State() == ClientState::ConnectedToMaster; }));
