@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
 #include "client/match/match_renderer.h"
 #include "client/match/match_session.h"
@@ -89,6 +90,7 @@ class GameApp {
   std::unique_ptr<LocalMatchSession> session;
   std::unique_ptr<LocalInput> localInput;
   MatchRenderer world;
+  ChangeMovementSystem* controllerSwitch = nullptr;  // development builds: Tab switches the controller
   std::optional<uint64_t> decidedAtFrame;
   int exitCode = 0;
 };

@@ -74,7 +74,12 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
                  problem.what());
   }
 
-  MatchView::Create(*app->canvas, app->loop->Input());
+  MatchView& matchView = MatchView::Create(*app->canvas, app->loop->Input());
+  if (options.DevelopmentBuild) {
+    GameApp* self = app.get();
+    app->controllerSwitch = &matchView.Emplace<ChangeMovementSystem>(
+        app->loop->Input(), [self]() -> MatchSession* { return self->Session(); });
+  }
   app->WireSteps();
   if (!app->StartLocalMatch(options.Match, error)) return nullptr;
   return app;
@@ -118,6 +123,7 @@ void GameApp::WireSteps() {
     canvas->Dispatch(loop->Input());
     canvas->Update(clock);
     localInput->Update(session.get());
+    if (controllerSwitch != nullptr) controllerSwitch->Update();
   };
   steps.AdvanceTweens = [this](const lattice::app::FrameClock& clock) { tweens.Update(clock); };
   steps.Layout = [this] { canvas->Layout(*painter); };
