@@ -45,8 +45,10 @@ struct GameOptions {
 
 class GameApp {
  public:
-  // Opens the window and loads the content and art; null and the reason when it cannot.
-  static std::unique_ptr<GameApp> Create(const GameOptions& options, std::string* error);
+  // Opens the window and loads the content and art; null and the reason when it cannot. `badMatch` tells
+  // that the match asked for cannot be played (unknown or repeated maps): a usage error, not a fault.
+  static std::unique_ptr<GameApp> Create(const GameOptions& options, std::string* error,
+                                         bool* badMatch = nullptr);
   ~GameApp();
   GameApp(const GameApp&) = delete;
   GameApp& operator=(const GameApp&) = delete;

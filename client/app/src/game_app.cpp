@@ -21,7 +21,8 @@ constexpr uint64_t FRAMES_ON_THE_RESULT = 180;  // three seconds on the final pi
 
 }  // namespace
 
-std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string* error) {
+std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string* error, bool* badMatch) {
+  if (badMatch != nullptr) *badMatch = false;
   std::unique_ptr<GameApp> app(new GameApp());
   app->options = options;
 
@@ -81,7 +82,10 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
         app->loop->Input(), [self]() -> MatchSession* { return self->Session(); });
   }
   app->WireSteps();
-  if (!app->StartLocalMatch(options.Match, error)) return nullptr;
+  if (!app->StartLocalMatch(options.Match, error)) {
+    if (badMatch != nullptr) *badMatch = true;
+    return nullptr;
+  }
   return app;
 }
 
