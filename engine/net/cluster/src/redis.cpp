@@ -3,6 +3,8 @@
 #include <hiredis/hiredis.h>
 
 #include <charconv>
+#include <csignal>
+#include <mutex>
 
 #include "engine/net/detail/enet_support.h"
 
@@ -78,7 +80,12 @@ std::optional<RedisAddress> ParseRedisUrl(const std::string& url, std::string* e
 }
 
 RedisConnection::RedisConnection(RedisAddress address, int timeoutMs)
-    : address_(std::move(address)), timeoutMs_(timeoutMs) {}
+    : address_(std::move(address)), timeoutMs_(timeoutMs) {
+  // hiredis writes with plain send(): a write to a Redis that just went away would raise SIGPIPE and
+  // end the process, where an error return is what we handle.
+  static std::once_flag ignorePipe;
+  std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
 
 RedisConnection::~RedisConnection() {
   if (context_ != nullptr) redisFree(context_);
