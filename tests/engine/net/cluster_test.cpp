@@ -129,6 +129,29 @@ TEST_F(ClusterTest, ClientsOfEitherMasterMeetInTheSameRoom) {
   EXPECT_EQ(c.Net.State(), ClientState::ConnectedToMaster);
 }
 
+TEST_F(ClusterTest, RandomJoinsFilterOnLobbyPropertiesAcrossMasters) {
+  TestClient host, wrong, right;
+  ConnectToMaster(host, MasterSettings(0, "host"));
+  RoomOptions options = Options(4);
+  options.CustomProperties = {{"mode", std::int32_t{1}}, {"secret", std::string("hidden")}};
+  options.LobbyProperties = {"mode"};
+  ASSERT_TRUE(host.Net.CreateRoom("", options));
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Net.InRoom(); }));
+  ConnectToMaster(wrong, MasterSettings(1, "wrong"), {&host});
+  ConnectToMaster(right, MasterSettings(1, "right"), {&host, &wrong});
+  // Another value, and a property the room does not list for matchmaking: no match.
+  for (const PropertyMap& expected :
+       {PropertyMap{{"mode", std::int32_t{2}}}, PropertyMap{{"secret", std::string("hidden")}}}) {
+    wrong.Log.RandomFailures.clear();
+    ASSERT_TRUE(wrong.Net.JoinRandomRoom(expected));
+    ASSERT_TRUE(PumpUntil({&host, &wrong}, [&] { return !wrong.Log.RandomFailures.empty(); }));
+    EXPECT_EQ(wrong.Log.RandomFailures[0].Code, ReturnCode::NO_MATCH_FOUND);
+  }
+  ASSERT_TRUE(right.Net.JoinRandomRoom({{"mode", std::int32_t{1}}}));
+  ASSERT_TRUE(PumpUntil({&host, &right}, [&] { return right.Net.InRoom(); }));
+  EXPECT_EQ(right.Net.CurrentRoom()->Name, host.Net.CurrentRoom()->Name);
+}
+
 TEST_F(ClusterTest, ConcurrentRandomJoinsNeverOverfillARoom) {
   constexpr std::size_t CLIENTS = 200;
   constexpr std::uint8_t ROOM_SIZE = 20;
