@@ -31,7 +31,8 @@ class FinishSystem : public lattice::SystemFilter<PlayerLink, Agent, lattice::Tr
   static void TryFinishMap(lattice::SimFrame& frame);
   // Decides every character that is neither finished nor eliminated.
   static void FinishPlayers(lattice::SimFrame& frame);
-  // Marks the map finished (with EventRoundFinished) unless it is the last map of the match.
+  // Marks the map finished (with EventRoundFinished) unless it is the last map of the match, and
+  // disarms the map's time-out.
   static void FinishMap(lattice::SimFrame& frame);
   static int32_t GetQualifyingCount(lattice::SimFrame& frame);
   static int32_t GetPlayersInMatchCount(lattice::SimFrame& frame);

@@ -167,6 +167,7 @@ void FinishSystem::FinishPlayers(SimFrame& frame) {
 
 void FinishSystem::FinishMap(SimFrame& frame) {
   Globals& globals = GlobalsOf(frame);
+  globals.MatchTimeoutCounter = Fixed{};  // decided: the time-out has nothing left to do
   if (globals.MapsFinished + 1 >= frame.RuntimeConfig<RuntimeConfig>().MapsToPlay) return;  // the last map
   globals.IsMapFinished = true;
   globals.MapFinishTimer = Fixed{};
