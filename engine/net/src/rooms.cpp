@@ -158,6 +158,7 @@ void Server::Impl::Enter(Connection& conn, Room& room, JoinKind kind) {
   }
   actor->Nickname = conn.Nickname;
   actor->Conn = &conn;
+  actor->AwaitingRejoin = false;
   actor->Secret = RandomToken(16);
   conn.InRoom = &room;
   conn.Actor = actor->Number;
@@ -284,7 +285,7 @@ void Server::Impl::RejoinRoom(Connection& conn, const RejoinRoomMsg& message) {
   Enter(conn, *room, JoinKind::Rejoined);
 }
 
-void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive) {
+void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive, bool connectionLost) {
   Room* room = conn.InRoom;
   if (room == nullptr) return;
   const std::int32_t number = conn.Actor;
@@ -294,19 +295,23 @@ void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive) {
   Metrics.Players.fetch_sub(1, std::memory_order_relaxed);
   auto it = room->Actors.find(number);
   if (it == room->Actors.end()) return;
-  const bool keep = becomeInactive && room->Options.PlayerTtlMs > 0;
+  const std::int64_t ttlMs = room->Options.PlayerTtlMs;
+  const std::int64_t keepMs = connectionLost ? std::max<std::int64_t>(ttlMs, Config.RejoinWindowMs) : ttlMs;
+  const bool keep = becomeInactive && keepMs > 0;
   const std::int64_t now = detail::NowUs();
   if (room->Session) room->Session->MemberGone(number, keep, now);
   if (keep) {
     it->second.Conn = nullptr;
     it->second.InactiveSinceUs = now;
+    it->second.KeptUntilUs = now + keepMs * 1000;
+    it->second.AwaitingRejoin = connectionLost && keepMs > ttlMs;
   } else {
     room->Actors.erase(it);
   }
   PlayerLeftMsg left{number, keep};
   Broadcast(*room, CHANNEL_CONTROL, Encode(MessageType::PlayerLeft, left));
   spdlog::info("peer {} left room '{}' (actor {}{})", conn.Id, room->Name, number,
-               keep ? ", place kept" : "");
+               keep ? fmt::format(", place kept {} ms", keepMs) : "");
   const std::int32_t oldMaster = room->Master;
   UpdateMaster(*room);
   if (room->Master != oldMaster) {
@@ -334,17 +339,24 @@ void Server::Impl::RemoveRoom(Room& room) {
 void Server::Impl::ExpireRooms(std::int64_t nowUs) {
   std::vector<Room*> gone;
   for (auto& [key, room] : Rooms) {
-    const std::int64_t ttl = static_cast<std::int64_t>(room->Options.PlayerTtlMs) * 1000;
     std::vector<std::int32_t> expired;
-    for (const auto& [number, actor] : room->Actors)
-      if (actor.Conn == nullptr && nowUs - actor.InactiveSinceUs >= ttl) expired.push_back(number);
+    bool awaitingRejoin = false;
+    for (const auto& [number, actor] : room->Actors) {
+      if (actor.Conn != nullptr) continue;
+      if (nowUs >= actor.KeptUntilUs) {
+        expired.push_back(number);
+      } else {
+        awaitingRejoin = awaitingRejoin || actor.AwaitingRejoin;
+      }
+    }
     for (const std::int32_t number : expired) {
       room->Actors.erase(number);
       if (room->Session) room->Session->MemberGone(number, false, nowUs);
       PlayerLeftMsg left{number, false};
       Broadcast(*room, CHANNEL_CONTROL, Encode(MessageType::PlayerLeft, left));
     }
-    if (room->ActiveCount() == 0 && room->EmptySinceUs >= 0 &&
+    // A room nobody is in lives on for its empty-room time-to-live, and while a lost player may rejoin.
+    if (room->ActiveCount() == 0 && room->EmptySinceUs >= 0 && !awaitingRejoin &&
         nowUs - room->EmptySinceUs >= static_cast<std::int64_t>(room->Options.EmptyRoomTtlMs) * 1000)
       gone.push_back(room.get());
   }

@@ -12,6 +12,38 @@ namespace relay {
 
 using detail::Connection;
 
+namespace {
+
+std::string_view OperationName(Operation op) {
+  switch (op) {
+    case Operation::Connect:
+      return "Connect";
+    case Operation::CreateRoom:
+      return "CreateRoom";
+    case Operation::JoinRoom:
+      return "JoinRoom";
+    case Operation::JoinRandom:
+      return "JoinRandom";
+    case Operation::RejoinRoom:
+      return "RejoinRoom";
+    case Operation::LeaveRoom:
+      return "LeaveRoom";
+    case Operation::SetRoomProperties:
+      return "SetRoomProperties";
+    case Operation::SetPlayerProperties:
+      return "SetPlayerProperties";
+    case Operation::SetRoomOptions:
+      return "SetRoomOptions";
+    case Operation::RaiseEvent:
+      return "RaiseEvent";
+    case Operation::SelectRegion:
+      return "SelectRegion";
+  }
+  return "Operation";
+}
+
+}  // namespace
+
 Server::Impl::Impl(ServerConfig config) : Config(std::move(config)), Random(std::random_device{}()) {}
 
 Server::Impl::~Impl() {
@@ -45,6 +77,8 @@ void Server::Impl::SendTo(Connection& conn, std::uint8_t channel, const Bytes& b
 
 void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code,
                                    const std::string& text) {
+  spdlog::info("peer {} ({}) {} refused: {} ({} {})", conn.Id, conn.Address, OperationName(op), text,
+               ReturnCodeName(code), code);
   OperationFailedMsg message{op, code, text};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::OperationFailed, message));
 }
@@ -85,18 +119,18 @@ void Server::Impl::HandleConnect(ENetPeer* peer, std::uint32_t data) {
   conn->LastHeardMs = enet_time_get();
   conn->WindowStartUs = conn->ConnectedUs;
   conn->Address = address;
-  detail::ConfigurePeer(peer);
+  detail::ConfigurePeer(peer, Config.PeerTimeoutMs);
   peer->data = conn.get();
   Connections[conn->Id] = std::move(conn);
   Metrics.Connections.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Server::Impl::HandleDisconnect(ENetPeer* peer) {
+void Server::Impl::HandleDisconnect(ENetPeer* peer, bool lost) {
   auto* conn = static_cast<Connection*>(peer->data);
   peer->data = nullptr;
   if (conn == nullptr) return;
-  spdlog::info("peer {} ({}) disconnected", conn->Id, conn->Address);
-  if (conn->InRoom != nullptr) LeaveRoom(*conn, true);
+  spdlog::info("peer {} ({}) {}", conn->Id, conn->Address, lost ? "lost" : "disconnected");
+  if (conn->InRoom != nullptr) LeaveRoom(*conn, true, lost);
   Metrics.Connections.fetch_sub(1, std::memory_order_relaxed);
   Connections.erase(conn->Id);
 }
@@ -113,7 +147,7 @@ void Server::Impl::DropSilentPeers() {
     ENetPeer* peer = conn->Peer;
     spdlog::info("peer {} ({}) timed out: nothing heard for {} ms", conn->Id, conn->Address,
                  Config.PeerTimeoutMs);
-    HandleDisconnect(peer);
+    HandleDisconnect(peer, true);
     enet_peer_reset(peer);
   }
 }
@@ -302,7 +336,9 @@ void Server::Impl::Service(int maxWaitMs) {
         enet_packet_destroy(event.packet);
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
-        HandleDisconnect(event.peer);
+        // A client that says goodbye sends its cause; a link that timed out carries none.
+        HandleDisconnect(event.peer,
+                         event.data != static_cast<enet_uint32>(DisconnectCause::DisconnectByClientLogic));
         break;
       case ENET_EVENT_TYPE_NONE:
         break;
