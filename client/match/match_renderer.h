@@ -14,6 +14,7 @@ struct MatchRenderOptions {
   int LocalSlot = 0;  // highlighted and followed by the camera
   bool FollowLocal = true;
   std::string Caption;  // shown at the top left
+  std::string Banner;   // shown large across the middle (the match's outcome); empty for none
 };
 
 class MatchRenderer {

@@ -7,6 +7,7 @@
 
 #include "engine/net/client.h"
 #include "engine/session/net/networked_session.h"
+#include "simulation/rules/finish_system.h"
 
 namespace match {
 
@@ -154,7 +155,7 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
   auto report = [&](MatchEvent event) {
     event.Map = mapIndex;
     lattice::SimFrame frame = runner->View(false);
-    MatchRunner::MarkWinner(event, frame, config);
+    MatchRunner::MarkWinner(event, frame);
     if (event.Winner) {
       outcome.WinnerSlot = event.Slot;
       outcome.WinnerName = event.Name;
@@ -212,7 +213,7 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
     if (session.State() != lattice::NetworkedSessionState::Running) break;
     if (!finished) {
       lattice::SimFrame frame = runner->View(false);
-      if (MatchRunner::IsMatchDecided(frame, config)) {
+      if (game::FinishSystem::IsMatchDecided(frame)) {
         finished = true;
         mapEnded(runner->VerifiedTick() - 1);
       }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulation/model/commands.h"
+#include "simulation/rules/finish_system.h"
 
 namespace match {
 namespace {
@@ -268,7 +269,7 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
                                  uint8_t position, const lattice::EventInfo& info) {
     MatchEvent event{kind, info.Tick, mapIndex(), slot.Index, NameOf(entity, slot), position, {}};
     lattice::SimFrame frame = runner->View(false);
-    MarkWinner(event, frame, config);
+    MarkWinner(event, frame);
     pending.push_back(std::move(event));
   };
   lattice::EventDispatcher& events = runner->Events();
@@ -406,33 +407,15 @@ void MatchRunner::ReportTimeout() {
 
 bool MatchRunner::IsDecided() {
   lattice::SimFrame frame = runner->View(false);
-  return IsMatchDecided(frame, config);
+  return game::FinishSystem::IsMatchDecided(frame);
 }
 
-bool MatchRunner::IsLastMap(const game::Globals& globals, const game::RuntimeConfig& config) {
-  return globals.MapsFinished >= 3 || globals.MapsFinished + 1 >= config.MapsToPlay;
-}
-
-void MatchRunner::MarkWinner(MatchEvent& event, lattice::SimFrame& frame, const game::RuntimeConfig& config) {
+void MatchRunner::MarkWinner(MatchEvent& event, lattice::SimFrame& frame) {
   // On the last map position 1 is handed out once, and only to the best: the first across the line of
   // a race, the last left on an elimination map. A match of four maps reports it eliminated (Q = 1),
   // a shorter one qualified.
   event.Winner = (event.Kind == "qualified" || event.Kind == "eliminated") && event.Position == 1 &&
-                 IsLastMap(game::GlobalsOf(frame), config);
-}
-
-bool MatchRunner::IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config) {
-  const game::Globals& globals = game::GlobalsOf(frame);
-  if (!IsLastMap(globals, config) || globals.IsMapFinished) return false;
-  auto filter = frame.MakeFilter<game::Agent>(false);
-  lattice::EntityHandle entity;
-  game::Agent* agent;
-  int agents = 0;
-  while (filter.Next(entity, agent)) {
-    if (!agent->IsFinished() && !agent->IsEliminated()) return false;
-    ++agents;
-  }
-  return agents > 0;
+                 game::FinishSystem::IsLastMap(frame);
 }
 
 Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) {

@@ -81,12 +81,8 @@ class MatchRunner {
   std::function<bool(lattice::SimFrame&)> AfterTick;
 
   const game::RuntimeConfig& Config() const { return config; }
-  // The last map is over: every character on it has its result.
-  static bool IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config);
-  // The current map is the match's last: its position 1 wins the match.
-  static bool IsLastMap(const game::Globals& globals, const game::RuntimeConfig& config);
   // Marks a result event as the winner's when it is position 1 on the last map.
-  static void MarkWinner(MatchEvent& event, lattice::SimFrame& frame, const game::RuntimeConfig& config);
+  static void MarkWinner(MatchEvent& event, lattice::SimFrame& frame);
   // What the runner changed or assumed while building the match (for standard error).
   const std::vector<std::string>& Warnings() const { return warnings; }
   int PlayerCount() const { return players; }

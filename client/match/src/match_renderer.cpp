@@ -194,6 +194,12 @@ void MatchRenderer::Draw(Canvas& canvas, lattice::SimFrame& frame, const MatchRe
   if (map != nullptr && !map->SceneName.empty()) caption += (caption.empty() ? "" : "   ") + map->SceneName;
   if (level != nullptr && !level->DisplayName.empty()) caption += " - " + level->DisplayName;
   canvas.ScreenText(10, 5, caption + "   tick " + std::to_string(frame.Number()), {255, 255, 255, 255}, 16);
+
+  if (!options.Banner.empty()) {
+    const auto middle = static_cast<float>(canvas.Height()) / 2;
+    canvas.ScreenRect(0, middle - 40, static_cast<float>(canvas.Width()), 80, {0, 0, 0, 170});
+    canvas.ScreenText(40, middle - 20, options.Banner, {255, 240, 80, 255}, 32);
+  }
 }
 
 }  // namespace client

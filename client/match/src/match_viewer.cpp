@@ -47,6 +47,7 @@ game::WireInput MatchViewer::KeyboardInput() const {
 bool MatchViewer::Show(lattice::SimFrame& frame, std::string* error) {
   MatchRenderOptions render;
   render.LocalSlot = options.LocalSlot;
+  render.Banner = banner;
   renderer.Draw(*canvas, frame, render);
   canvas->Present();
   const auto shot = options.Screenshots.find(frame.Number());
