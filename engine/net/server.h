@@ -18,8 +18,9 @@ struct ServerConfig {
   std::uint16_t Port = 0;                     // 0: an ephemeral port, see Server::Port()
   std::vector<std::string> Regions = {"eu"};  // regions this process serves
   std::string AppId;                          // empty: any application id is accepted
+  std::string Version;                        // reported in the metrics
   std::size_t MaxRooms = 1000;
-  std::size_t MaxConnections = 4000;    // at most 4095 (ENet's peer limit)
+  std::size_t MaxConnections = 4000;  // at most 4095 (ENet's peer limit)
   // A peer silent this long is dropped. Well above the few seconds a phone app may be paused or a
   // mobile link may stall: such a member catches up with the ticks it missed.
   std::uint32_t PeerTimeoutMs = 30000;

@@ -108,9 +108,9 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
   };
   if (!pumpUntil([&] { return client.State() == relay::ClientState::ConnectedToMaster; })) {
     outcome.Error = "no connection to the master server at " + server + ": " +
-                    (client.LastErrorMessage().empty() ? "no answer within " +
-                                                             std::to_string(options.TimeoutSeconds) + " s"
-                                                       : client.LastErrorMessage());
+                    (client.LastErrorMessage().empty()
+                         ? "no answer within " + std::to_string(options.TimeoutSeconds) + " s"
+                         : client.LastErrorMessage());
     return result;
   }
   relay::RoomOptions room;
@@ -121,10 +121,10 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
                                            : client.JoinRoom(options.Room);
   if (!sent || !pumpUntil([&] { return client.InRoom(); })) {
     const std::string which = options.Room.empty() ? std::string("a room") : "room '" + options.Room + "'";
-    const std::string why = refusals.Refused()                  ? refusals.Reason
+    const std::string why = refusals.Refused()                   ? refusals.Reason
                             : !client.LastErrorMessage().empty() ? client.LastErrorMessage()
-                            : !sent                              ? std::string("the request could not be sent")
-                                 : "no answer within " + std::to_string(options.TimeoutSeconds) + " s";
+                            : !sent ? std::string("the request could not be sent")
+                                    : "no answer within " + std::to_string(options.TimeoutSeconds) + " s";
     outcome.Error = "could not enter " + which + ": " + why;
     return result;
   }

@@ -83,8 +83,8 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
 // The first option given that does not go with --connect (or needs it); empty when they fit.
 std::string ConnectConflict(const CLI::App& app, bool connected) {
   if (connected) {
-    for (const char* local : {"--view", "--screenshot", "--record", "--replay", "--dev-commands", "--sync-test",
-                              "--deaths", "--human-input"}) {
+    for (const char* local : {"--view", "--screenshot", "--record", "--replay", "--dev-commands",
+                              "--sync-test", "--deaths", "--human-input"}) {
       if (app.count(local) > 0)
         return std::string(local) + " does not go with --connect (a networked client runs headless)";
     }

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
       [&](const game::EventMatchFinished&, const lattice::EventInfo&) { finished = true; });
   // Position 1 on the last map wins the match: reported eliminated after four maps (one may qualify
   // there), qualified after a shorter match.
-  const auto result = [&](lattice::EntityHandle entity, lattice::PlayerSlot slot, int position, bool qualified) {
+  const auto result = [&](lattice::EntityHandle entity, lattice::PlayerSlot slot, int position,
+                          bool qualified) {
     lattice::SimFrame frame = runner.View(false);
     if (position == 1 && game::FinishSystem::IsLastMap(frame)) {
       winner = slot.Index == 0 ? "you" : NameOf(frame, entity);
@@ -206,7 +207,9 @@ int main(int argc, char** argv) {
   const auto over = [&](lattice::SimFrame& frame) -> std::optional<std::string> {
     finished = finished || game::FinishSystem::IsMatchDecided(frame);
     if (!finished) return std::nullopt;
-    return winner.empty() ? std::string("Match over") : winner == "you" ? "You won the match!" : winner + " won the match";
+    return winner.empty()    ? std::string("Match over")
+           : winner == "you" ? "You won the match!"
+                             : winner + " won the match";
   };
   const client::MatchWindowResult played = client::RunMatchWindow(runner, options, source, over);
   if (!played.Ok) {
@@ -215,10 +218,12 @@ int main(int argc, char** argv) {
   }
   if (finished) {
     std::printf("match over after %d ticks (%.1f s of play): %s\n", played.Ticks, played.Ticks / 60.0,
-                winner.empty() ? "no winner" : winner == "you" ? "you won" : (winner + " won").c_str());
+                winner.empty()    ? "no winner"
+                : winner == "you" ? "you won"
+                                  : (winner + " won").c_str());
   } else {
-    std::printf("%s after %d ticks (%.1f s of play)\n", played.Closed ? "window closed" : "stopped", played.Ticks,
-                played.Ticks / 60.0);
+    std::printf("%s after %d ticks (%.1f s of play)\n", played.Closed ? "window closed" : "stopped",
+                played.Ticks, played.Ticks / 60.0);
   }
   return 0;
 }

@@ -33,7 +33,7 @@ class SessionSink {
 
 class InputSession {
  public:
-  static constexpr std::uint32_t INPUT_WINDOW = 128;      // ticks ahead of the next confirm that are accepted
+  static constexpr std::uint32_t INPUT_WINDOW = 128;  // ticks ahead of the next confirm that are accepted
   // Confirmed ticks kept for catching up: longer than the server's default silence limit, so that a
   // member silent for nearly that long still finds every tick it missed.
   static constexpr std::int64_t HISTORY_US = 35'000'000;

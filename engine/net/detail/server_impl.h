@@ -51,7 +51,7 @@ struct Actor {
   std::int64_t InactiveSinceUs = 0;
   std::int64_t KeptUntilUs = 0;  // while inactive: when the place is given up
   bool AwaitingRejoin = false;   // inactive because its connection was lost, within the rejoin window
-  std::string Secret;  // what a rejoin of this user must present; never logged
+  std::string Secret;            // what a rejoin of this user must present; never logged
 };
 
 struct Room {
@@ -91,7 +91,9 @@ struct Server::Impl {
   void Fail(detail::Connection& conn, DisconnectCause cause, const std::string& reason);
   void Refuse(detail::Connection& conn, std::int32_t code, const std::string& reason);
   void SendTo(detail::Connection& conn, std::uint8_t channel, const Bytes& bytes, bool reliable = true);
-  void OperationFailed(detail::Connection& conn, Operation op, std::int32_t code, const std::string& text);
+  // `room`: the room the operation was about (default: the connection's room).
+  void OperationFailed(detail::Connection& conn, Operation op, std::int32_t code, const std::string& text,
+                       std::string_view room = {});
   void UpdateTraffic();
   void Drain(std::int64_t timeLimitMs);
   void CloseAll(DisconnectCause cause);

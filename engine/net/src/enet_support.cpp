@@ -52,7 +52,8 @@ void ConfigurePeer(ENetPeer* peer, std::uint32_t silenceLimitMs) {
   // lossy but live link after three or four unlucky losses in a row (10% each way does it every few
   // minutes). The owners time out on silence instead, and a session's stream of unreliable packets
   // keeps a live link from ever falling silent.
-  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, std::max<std::uint32_t>(ENET_PEER_TIMEOUT_MINIMUM, silenceLimitMs),
+  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT,
+                    std::max<std::uint32_t>(ENET_PEER_TIMEOUT_MINIMUM, silenceLimitMs),
                     std::max<std::uint32_t>(ENET_PEER_TIMEOUT_MAXIMUM, silenceLimitMs));
   // A silent link is probed four times a second, so that the time-out starts soon after the silence.
   enet_peer_ping_interval(peer, 250);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/net/detail/server_impl.h"
+#include "engine/net/log_fields.h"
 
 namespace relay {
 
@@ -44,7 +45,9 @@ std::string_view OperationName(Operation op) {
 
 }  // namespace
 
-Server::Impl::Impl(ServerConfig config) : Config(std::move(config)), Random(std::random_device{}()) {}
+Server::Impl::Impl(ServerConfig config) : Config(std::move(config)), Random(std::random_device{}()) {
+  Metrics.Version = Config.Version;
+}
 
 Server::Impl::~Impl() {
   Rooms.clear();
@@ -66,6 +69,7 @@ bool Server::Impl::Start(std::string* error) {
   }
   Host->maximumPacketSize = MAX_PACKET_BYTES;
   Host->maximumWaitingData = MAX_PACKET_BYTES * 2;
+  Metrics.StartedUs.store(ServerMetrics::NowUs(), std::memory_order_relaxed);
   spdlog::info("relay server listening on {}:{} (regions {}, app id '{}', at most {} rooms)", Config.BindHost,
                detail::BoundPort(Host), fmt::join(Config.Regions, ","), Config.AppId, Config.MaxRooms);
   return true;
@@ -75,17 +79,22 @@ void Server::Impl::SendTo(Connection& conn, std::uint8_t channel, const Bytes& b
   if (!conn.Failed) detail::Send(conn.Peer, channel, bytes, reliable);
 }
 
-void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code,
-                                   const std::string& text) {
-  spdlog::info("peer {} ({}) {} refused: {} ({} {})", conn.Id, conn.Address, OperationName(op), text,
-               ReturnCodeName(code), code);
+void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code, const std::string& text,
+                                   std::string_view room) {
+  if (room.empty() && conn.InRoom != nullptr) room = conn.InRoom->Name;
+  LogWith({.Room = room, .Peer = conn.Id, .Code = code}, spdlog::level::info,
+          "peer {} ({}) {} refused: {} ({} {})", conn.Id, conn.Address, OperationName(op), text,
+          ReturnCodeName(code), code);
   OperationFailedMsg message{op, code, text};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::OperationFailed, message));
 }
 
 void Server::Impl::Fail(Connection& conn, DisconnectCause cause, const std::string& reason) {
   if (conn.Failed) return;
-  spdlog::warn("peer {} ({}) dropped: {}", conn.Id, conn.Address, reason);
+  LogWith({.Room = conn.InRoom != nullptr ? std::string_view(conn.InRoom->Name) : std::string_view(),
+           .Peer = conn.Id,
+           .Code = {}},
+          spdlog::level::warn, "peer {} ({}) dropped: {}", conn.Id, conn.Address, reason);
   Metrics.DroppedPeers.fetch_add(1, std::memory_order_relaxed);
   if (conn.InRoom != nullptr) LeaveRoom(conn, true);
   conn.Failed = true;
@@ -93,7 +102,8 @@ void Server::Impl::Fail(Connection& conn, DisconnectCause cause, const std::stri
 }
 
 void Server::Impl::Refuse(Connection& conn, std::int32_t code, const std::string& reason) {
-  spdlog::info("peer {} ({}) refused: {} ({})", conn.Id, conn.Address, reason, ReturnCodeName(code));
+  LogWith({.Room = {}, .Peer = conn.Id, .Code = code}, spdlog::level::info, "peer {} ({}) refused: {} ({})",
+          conn.Id, conn.Address, reason, ReturnCodeName(code));
   Metrics.RefusedHandshakes.fetch_add(1, std::memory_order_relaxed);
   RefusedMsg refused{code, reason};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Refused, refused));
@@ -129,7 +139,8 @@ void Server::Impl::HandleDisconnect(ENetPeer* peer, bool lost) {
   auto* conn = static_cast<Connection*>(peer->data);
   peer->data = nullptr;
   if (conn == nullptr) return;
-  spdlog::info("peer {} ({}) {}", conn->Id, conn->Address, lost ? "lost" : "disconnected");
+  LogWith({.Room = {}, .Peer = conn->Id, .Code = {}}, spdlog::level::info, "peer {} ({}) {}", conn->Id,
+          conn->Address, lost ? "lost" : "disconnected");
   if (conn->InRoom != nullptr) LeaveRoom(*conn, true, lost);
   Metrics.Connections.fetch_sub(1, std::memory_order_relaxed);
   Connections.erase(conn->Id);
@@ -145,8 +156,8 @@ void Server::Impl::DropSilentPeers() {
       silent.push_back(conn.get());
   for (Connection* conn : silent) {
     ENetPeer* peer = conn->Peer;
-    spdlog::info("peer {} ({}) timed out: nothing heard for {} ms", conn->Id, conn->Address,
-                 Config.PeerTimeoutMs);
+    LogWith({.Room = {}, .Peer = conn->Id, .Code = {}}, spdlog::level::info,
+            "peer {} ({}) timed out: nothing heard for {} ms", conn->Id, conn->Address, Config.PeerTimeoutMs);
     HandleDisconnect(peer, true);
     enet_peer_reset(peer);
   }
@@ -214,8 +225,9 @@ void Server::Impl::HandleHello(Connection& conn, std::span<const std::uint8_t> b
   conn.At = Connection::Stage::Welcomed;
   WelcomeMsg welcome{conn.UserId, Config.Regions};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Welcome, welcome));
-  spdlog::info("peer {} ({}) hello: user '{}' nickname '{}' app version '{}'", conn.Id, conn.Address,
-               conn.UserId, conn.Nickname, hello.AppVersion);
+  LogWith({.Room = {}, .Peer = conn.Id, .Code = {}}, spdlog::level::info,
+          "peer {} ({}) hello: user '{}' nickname '{}' app version '{}'", conn.Id, conn.Address, conn.UserId,
+          conn.Nickname, hello.AppVersion);
 }
 
 void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel,
@@ -366,6 +378,7 @@ void Server::Impl::CloseAll(DisconnectCause cause) {
 void Server::Impl::Drain(std::int64_t timeLimitMs) {
   if (IsDraining) return;
   IsDraining = true;
+  Metrics.Draining.store(true, std::memory_order_relaxed);
   DrainDeadlineUs = detail::NowUs() + timeLimitMs * 1000;
   std::size_t running = 0;
   std::vector<Connection*> idle;

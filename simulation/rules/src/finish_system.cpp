@@ -54,7 +54,8 @@ void FinishSystem::UpdateEntity(SimFrame& frame, EntityHandle entity, PlayerLink
 
 bool FinishSystem::IsLastMap(SimFrame& frame) {
   const Globals& globals = GlobalsOf(frame);
-  return globals.MapsFinished >= 3 || globals.MapsFinished + 1 >= frame.RuntimeConfig<RuntimeConfig>().MapsToPlay;
+  return globals.MapsFinished >= 3 ||
+         globals.MapsFinished + 1 >= frame.RuntimeConfig<RuntimeConfig>().MapsToPlay;
 }
 
 bool FinishSystem::IsMatchDecided(SimFrame& frame) {

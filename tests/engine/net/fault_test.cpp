@@ -275,7 +275,8 @@ TEST_F(Faults, AConnectionWithoutAServerFailsWithItsCause) {
   ClientSettings settings = Settings(ntohs(address.sin_port));
   settings.TimeoutMs = 1000;
   ASSERT_TRUE(lonely.Net.Connect(settings));
-  ASSERT_TRUE(PumpUntil({&lonely}, [&] { return !lonely.Log.Disconnects.empty(); }, 4s));
+  ASSERT_TRUE(PumpUntil(
+      {&lonely}, [&] { return !lonely.Log.Disconnects.empty(); }, 4s));
   EXPECT_EQ(lonely.Log.Disconnects[0], DisconnectCause::ConnectFailed);
   EXPECT_EQ(lonely.Net.LastDisconnectCause(), DisconnectCause::ConnectFailed);
   const std::string& why = lonely.Net.LastErrorMessage();
