@@ -153,6 +153,18 @@ relay::ClientSettings SettingsFor(std::uint16_t port) {
   return settings;
 }
 
+// Connects, creates a room with the input relay and runs a session in it alone.
+void StartMatchAlone(relay::Client& player, std::uint16_t port, const std::string& room) {
+  ASSERT_TRUE(player.Connect(SettingsFor(port)));
+  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::ConnectedToMaster; }));
+  relay::RoomOptions options;
+  options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
+  ASSERT_TRUE(player.CreateRoom(room, options));
+  ASSERT_TRUE(Pump(player, [&] { return player.InRoom(); }));
+  ASSERT_TRUE(player.Relay().StartSession(relay::SessionParams{}));
+  ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
+}
+
 TEST(RelayServer, MetricsAreServedInThePrometheusFormat) {
   Running running({"--log-format", "json"});
   const std::string first = running.Metrics();
@@ -217,14 +229,8 @@ TEST(RelayServer, BindsWhereAskedAndReportsHealthAndDraining) {
             std::string::npos)
       << running.Server.Log();
   relay::Client player;
-  ASSERT_TRUE(player.Connect(SettingsFor(running.Port)));
-  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::ConnectedToMaster; }));
-  relay::RoomOptions options;
-  options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
-  ASSERT_TRUE(player.CreateRoom("busy", options));
-  ASSERT_TRUE(Pump(player, [&] { return player.InRoom(); }));
-  ASSERT_TRUE(player.Relay().StartSession(relay::SessionParams{}));
-  ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
+  StartMatchAlone(player, running.Port, "busy");
+  if (::testing::Test::HasFatalFailure()) return;
 
   ::kill(running.Server.Pid, SIGTERM);
   std::pair<int, std::string> draining;
@@ -240,15 +246,8 @@ TEST(RelayServer, SigtermRefusesNewRoomsAndWaitsForTheRunningMatch) {
   Running running;
   running.Metrics();  // up
   relay::Client player, newcomer;
-  ASSERT_TRUE(player.Connect(SettingsFor(running.Port)));
-  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::ConnectedToMaster; }));
-  relay::RoomOptions options;
-  options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
-  ASSERT_TRUE(player.CreateRoom("final", options));
-  ASSERT_TRUE(Pump(player, [&] { return player.InRoom(); }));
-  relay::SessionParams params;
-  ASSERT_TRUE(player.Relay().StartSession(params));
-  ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
+  StartMatchAlone(player, running.Port, "final");
+  if (::testing::Test::HasFatalFailure()) return;
 
   ::kill(running.Server.Pid, SIGTERM);
   // The match goes on: ticks keep coming, and the server is still there.
@@ -272,14 +271,8 @@ TEST(RelayServer, TheDrainTimeLimitEndsAMatchThatGoesOn) {
   Running running({"--drain-seconds", "1"});
   running.Metrics();
   relay::Client player;
-  ASSERT_TRUE(player.Connect(SettingsFor(running.Port)));
-  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::ConnectedToMaster; }));
-  relay::RoomOptions options;
-  options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
-  ASSERT_TRUE(player.CreateRoom("endless", options));
-  ASSERT_TRUE(Pump(player, [&] { return player.InRoom(); }));
-  ASSERT_TRUE(player.Relay().StartSession(relay::SessionParams{}));
-  ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
+  StartMatchAlone(player, running.Port, "endless");
+  if (::testing::Test::HasFatalFailure()) return;
   ::kill(running.Server.Pid, SIGTERM);
   ASSERT_TRUE(Pump(
       player, [&] { return player.State() == relay::ClientState::Disconnected; }, 4000ms));

@@ -263,16 +263,8 @@ TEST_F(Faults, AKilledServerIsReportedAsADisconnectionWithinFiveSeconds) {
 }
 
 TEST_F(Faults, AConnectionWithoutAServerFailsWithItsCause) {
-  const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);  // a port nobody listens on
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
   TestClient lonely;
-  ClientSettings settings = Settings(ntohs(address.sin_port));
+  ClientSettings settings = Settings(UnusedUdpPort());
   settings.TimeoutMs = 1000;
   ASSERT_TRUE(lonely.Net.Connect(settings));
   ASSERT_TRUE(PumpUntil(
