@@ -20,9 +20,7 @@ struct PcmSound {
   int SampleRate = 44100;        // samples per second
   std::vector<int16_t> Samples;  // one channel
 
-  double Seconds() const {
-    return SampleRate > 0 ? static_cast<double>(Samples.size()) / SampleRate : 0.0;
-  }
+  double Seconds() const { return SampleRate > 0 ? static_cast<double>(Samples.size()) / SampleRate : 0.0; }
 };
 
 using SoundHandle = uint32_t;  // 0 names no sound

@@ -12,11 +12,11 @@
 namespace lattice::app {
 
 enum class Wave {
-  Square,    // pulse with the tone's duty cycle (band-limited edges)
-  Saw,       // rising ramp (band-limited edge)
+  Square,  // pulse with the tone's duty cycle (band-limited edges)
+  Saw,     // rising ramp (band-limited edge)
   Triangle,
   Sine,
-  Noise,     // white noise held for half a period: higher pitch, brighter hiss
+  Noise,  // white noise held for half a period: higher pitch, brighter hiss
 };
 
 // Times in seconds, levels in [0, 1].
@@ -29,8 +29,8 @@ struct Envelope {
 
 struct Tone {
   Wave Shape = Wave::Square;
-  double Start = 0.0;    // seconds from the clip's start
-  double Length = 0.1;   // seconds held before the release
+  double Start = 0.0;   // seconds from the clip's start
+  double Length = 0.1;  // seconds held before the release
   double StartHz = 440.0;
   double EndHz = 440.0;  // reached at the end of Length, exponentially; held through the release
   double Gain = 1.0;     // relative to the clip's other tones

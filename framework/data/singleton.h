@@ -42,14 +42,14 @@ class SceneSingleton {
  public:
   static T* Current() { return live.empty() ? nullptr : static_cast<T*>(live.front()); }
   static bool HasInstance() { return !live.empty(); }
+  // Tags a stand-in object that must never be found (an inert default behind an accessor).
+  struct Unlisted {};
 
   SceneSingleton(const SceneSingleton&) = delete;
   SceneSingleton& operator=(const SceneSingleton&) = delete;
 
  protected:
   SceneSingleton() { live.push_back(this); }
-  // For a stand-in object that must never be found (an inert default behind an accessor).
-  struct Unlisted {};
   explicit SceneSingleton(Unlisted) {}
   ~SceneSingleton() { std::erase(live, this); }
 

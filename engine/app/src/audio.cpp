@@ -10,14 +10,24 @@ float ClampVolume(float volume) {
   return std::min(volume, 1.0f);
 }
 
-float DecibelsToGain(double decibels) { return static_cast<float>(std::pow(10.0, decibels / 20.0)); }
+float DecibelsToGain(double decibels) {
+  return static_cast<float>(std::pow(10.0, decibels / 20.0));
+}
 
-SoundHandle SilentAudio::LoadSound(const PcmSound&, std::string_view) { return ++lastHandle; }
+SoundHandle SilentAudio::LoadSound(const PcmSound&, std::string_view) {
+  return ++lastHandle;
+}
 
-SoundHandle SilentAudio::LoadSoundFile(const std::filesystem::path&) { return ++lastHandle; }
+SoundHandle SilentAudio::LoadSoundFile(const std::filesystem::path&) {
+  return ++lastHandle;
+}
 
-MusicHandle SilentAudio::LoadMusic(const std::filesystem::path&) { return ++lastHandle; }
+MusicHandle SilentAudio::LoadMusic(const std::filesystem::path&) {
+  return ++lastHandle;
+}
 
-void SilentAudio::SetMusicVolume(float volume) { musicVolume = ClampVolume(volume); }
+void SilentAudio::SetMusicVolume(float volume) {
+  musicVolume = ClampVolume(volume);
+}
 
 }  // namespace lattice::app

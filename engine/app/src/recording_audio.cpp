@@ -79,7 +79,8 @@ bool RecordingAudio::IsChannelPlaying(int channel) const {
 
 void RecordingAudio::StopAllSounds() {
   Record("StopAllSounds");
-  for (Channel& slot : channels) slot.Sound = 0;
+  for (Channel& slot : channels)
+    slot.Sound = 0;
 }
 
 MusicHandle RecordingAudio::LoadMusic(const std::filesystem::path& file) {
@@ -146,9 +147,13 @@ void RecordingAudio::FinishChannel(int channel) {
   if (ValidChannel(channel)) channels[static_cast<size_t>(channel)].Sound = 0;
 }
 
-std::string RecordingAudio::SoundName(SoundHandle sound) const { return NameAt(soundNames, sound); }
+std::string RecordingAudio::SoundName(SoundHandle sound) const {
+  return NameAt(soundNames, sound);
+}
 
-std::string RecordingAudio::MusicName(MusicHandle music) const { return NameAt(musicNames, music); }
+std::string RecordingAudio::MusicName(MusicHandle music) const {
+  return NameAt(musicNames, music);
+}
 
 SoundHandle RecordingAudio::ChannelSound(int channel) const {
   return ValidChannel(channel) ? channels[static_cast<size_t>(channel)].Sound : 0;

@@ -107,7 +107,9 @@ void MixTone(const Tone& tone, int sampleRate, NoiseSource& noise, std::vector<d
 
 }  // namespace
 
-double NoteHz(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
+double NoteHz(int midiNote) {
+  return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+}
 
 PcmSound RenderClip(const ClipRecipe& recipe) {
   PcmSound sound;
@@ -121,7 +123,8 @@ PcmSound RenderClip(const ClipRecipe& recipe) {
   }
   std::vector<double> mix(static_cast<size_t>(std::ceil(end * rate)), 0.0);
   NoiseSource noise(recipe.NoiseSeed);
-  for (const Tone& tone : recipe.Tones) MixTone(tone, recipe.SampleRate, noise, mix);
+  for (const Tone& tone : recipe.Tones)
+    MixTone(tone, recipe.SampleRate, noise, mix);
 
   // Fades reach exactly 0 at the first and the last sample.
   const size_t fade = std::min(mix.size() / 2, static_cast<size_t>(std::lround(recipe.FadeSeconds * rate)));
@@ -132,7 +135,8 @@ PcmSound RenderClip(const ClipRecipe& recipe) {
   }
 
   double peak = 0.0;
-  for (double value : mix) peak = std::max(peak, std::abs(value));
+  for (double value : mix)
+    peak = std::max(peak, std::abs(value));
   if (peak <= 0.0) return sound;
   const double scale = std::pow(10.0, recipe.PeakDbfs / 20.0) * FULL_SCALE / peak;
   sound.Samples.reserve(mix.size());

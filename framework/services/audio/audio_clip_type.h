@@ -10,12 +10,12 @@ namespace Foundry::Proto {
 
 enum class AudioClipType : int32_t {
   Bling = 0,
-  UIClick = 1,           // menu buttons, closing a screen, confirming
+  UIClick = 1,  // menu buttons, closing a screen, confirming
   UICollect = 2,
-  UINewCharacter = 3,    // the unlock pop-up (characters and maps)
-  UIBoop = 4,            // a refused action
-  UIFloaterArrive = 5,   // a trophy floater reaching the trophy bar
-  PlayerJump = 6,        // the local character's jump
+  UINewCharacter = 3,   // the unlock pop-up (characters and maps)
+  UIBoop = 4,           // a refused action
+  UIFloaterArrive = 5,  // a trophy floater reaching the trophy bar
+  PlayerJump = 6,       // the local character's jump
   PlayerDie = 7,
   UIQualify = 8,         // the qualified list
   UIGetEliminated = 9,   // the local player's elimination

@@ -34,7 +34,7 @@ class AudioManager : public SceneSingleton<AudioManager> {
   static constexpr const char* SFX_KEY = "Sfx";
   static constexpr double MUSIC_FADE_SECONDS = 0.5;
   // Positional sounds: full left or right this far from the listener, half as loud at this distance.
-  static constexpr float PAN_DISTANCE = 12.0f;    // world units
+  static constexpr float PAN_DISTANCE = 12.0f;          // world units
   static constexpr float HALF_VOLUME_DISTANCE = 10.0f;  // world units
 
   // Reads the three switches from the preference store (each on when absent).

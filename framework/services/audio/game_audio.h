@@ -35,8 +35,8 @@ class GameAudio {
   static std::unique_ptr<GameAudio> Open(const std::filesystem::path& contentDir,
                                          const lattice::app::SdlAudioOptions& options = {});
   // On given devices (tests use the recording ones).
-  GameAudio(std::unique_ptr<lattice::app::AudioBackend> backend, std::unique_ptr<lattice::app::Haptics> haptics,
-            const std::filesystem::path& contentDir);
+  GameAudio(std::unique_ptr<lattice::app::AudioBackend> backend,
+            std::unique_ptr<lattice::app::Haptics> haptics, const std::filesystem::path& contentDir);
   ~GameAudio();
   GameAudio(const GameAudio&) = delete;
   GameAudio& operator=(const GameAudio&) = delete;

@@ -35,7 +35,8 @@ class MetaAudioManager {
   static_assert(SFX_CHANNEL < lattice::app::AudioBackend::RESERVED_CHANNELS);
 
   // Makes the live player. Null when one already lives: the new one is not made, the live one stays.
-  static std::unique_ptr<MetaAudioManager> Create(lattice::app::AudioBackend& backend, MetaAudioSettings settings);
+  static std::unique_ptr<MetaAudioManager> Create(lattice::app::AudioBackend& backend,
+                                                  MetaAudioSettings settings);
   ~MetaAudioManager();
   MetaAudioManager(const MetaAudioManager&) = delete;
   MetaAudioManager& operator=(const MetaAudioManager&) = delete;

@@ -20,10 +20,13 @@ constexpr const char* SOUNDFONT_CANDIDATES[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
 };
 
-int MixerVolume(float volume) { return static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)); }
+int MixerVolume(float volume) {
+  return static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME));
+}
 
 void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 // A RIFF/WAVE image of a mono 16-bit clip, which the mixer converts to the device's format as it loads.
@@ -32,9 +35,11 @@ std::vector<uint8_t> WaveImage(const PcmSound& sound) {
   const auto rate = static_cast<uint32_t>(sound.SampleRate);
   std::vector<uint8_t> out;
   out.reserve(44 + dataBytes);
-  for (char c : std::string_view("RIFF")) out.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string_view("RIFF"))
+    out.push_back(static_cast<uint8_t>(c));
   PutLE(out, 36 + dataBytes, 4);
-  for (char c : std::string_view("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string_view("WAVEfmt "))
+    out.push_back(static_cast<uint8_t>(c));
   PutLE(out, 16, 4);        // format chunk size
   PutLE(out, 1, 2);         // PCM
   PutLE(out, 1, 2);         // mono
@@ -42,9 +47,11 @@ std::vector<uint8_t> WaveImage(const PcmSound& sound) {
   PutLE(out, rate * 2, 4);  // byte rate
   PutLE(out, 2, 2);         // block align
   PutLE(out, 16, 2);        // bits per sample
-  for (char c : std::string_view("data")) out.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string_view("data"))
+    out.push_back(static_cast<uint8_t>(c));
   PutLE(out, dataBytes, 4);
-  for (int16_t sample : sound.Samples) PutLE(out, static_cast<uint16_t>(sample), 2);
+  for (int16_t sample : sound.Samples)
+    PutLE(out, static_cast<uint16_t>(sample), 2);
   return out;
 }
 
@@ -55,8 +62,10 @@ class SdlAudio final : public AudioBackend {
   ~SdlAudio() override {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
-    for (Mix_Chunk* chunk : chunks) Mix_FreeChunk(chunk);
-    for (Mix_Music* music : musics) Mix_FreeMusic(music);
+    for (Mix_Chunk* chunk : chunks)
+      Mix_FreeChunk(chunk);
+    for (Mix_Music* music : musics)
+      Mix_FreeMusic(music);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -137,7 +146,9 @@ class SdlAudio final : public AudioBackend {
     if (ValidChannel(channel)) Mix_HaltChannel(channel);
   }
 
-  bool IsChannelPlaying(int channel) const override { return ValidChannel(channel) && Mix_Playing(channel) != 0; }
+  bool IsChannelPlaying(int channel) const override {
+    return ValidChannel(channel) && Mix_Playing(channel) != 0;
+  }
 
   void StopAllSounds() override { Mix_HaltChannel(-1); }
 
@@ -254,7 +265,8 @@ std::filesystem::path DefaultSoundFont() {
 
 std::unique_ptr<AudioBackend> OpenSdlAudio(const SdlAudioOptions& options) {
   if (SdlAudio::deviceOpen) return Silent("the sound device is already open");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Silent(std::string("no audio driver (") + SDL_GetError() + ")");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    return Silent(std::string("no audio driver (") + SDL_GetError() + ")");
 
   const std::filesystem::path soundFont = options.SoundFont.empty() ? DefaultSoundFont() : options.SoundFont;
   if (!soundFont.empty()) Mix_SetSoundFonts(soundFont.string().c_str());

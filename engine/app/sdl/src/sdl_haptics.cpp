@@ -52,7 +52,8 @@ class SdlHaptics final : public Haptics {
       if (SDL_HapticRumbleSupported(candidate) == SDL_TRUE && SDL_HapticRumbleInit(candidate) == 0) {
         device = candidate;
         openedIndex = index;
-        spdlog::info("haptics: vibrating through {}", SDL_HapticName(index) ? SDL_HapticName(index) : "a device");
+        spdlog::info("haptics: vibrating through {}",
+                     SDL_HapticName(index) ? SDL_HapticName(index) : "a device");
         return true;
       }
       SDL_HapticClose(candidate);

@@ -32,7 +32,8 @@ AudioManager::AudioManager(StandIn) : SceneSingleton(Unlisted{}) {}
 AudioManager::~AudioManager() {
   if (backend == nullptr) return;
   // A scene's sounds end with it; an advert's fade must not leave the music silent.
-  for (auto& [id, looping] : loopingSounds) backend->StopVoice(looping.voice);
+  for (auto& [id, looping] : loopingSounds)
+    backend->StopVoice(looping.voice);
   CancelAdFade();
 }
 
@@ -175,7 +176,9 @@ void AudioManager::StopAllSfx() {
   backend->StopAllSounds();
 }
 
-bool AudioManager::HasSound(std::string_view id) const { return bank.sounds.contains(id); }
+bool AudioManager::HasSound(std::string_view id) const {
+  return bank.sounds.contains(id);
+}
 
 void AudioManager::OnStartPlayingAd(std::string_view, std::string_view) {
   if (backend == nullptr || !musicOn || currentMusicId.empty()) return;

@@ -13,11 +13,18 @@ using lattice::app::Wave;
 // A held note without a slide.
 Tone Note(Wave shape, double start, double length, int midiNote, double gain, Envelope env) {
   const double hz = NoteHz(midiNote);
-  return {.Shape = shape, .Start = start, .Length = length, .StartHz = hz, .EndHz = hz, .Gain = gain, .Env = env};
+  return {
+      .Shape = shape, .Start = start, .Length = length, .StartHz = hz, .EndHz = hz, .Gain = gain, .Env = env};
 }
 
 Tone Slide(Wave shape, double start, double length, double fromHz, double toHz, double gain, Envelope env) {
-  return {.Shape = shape, .Start = start, .Length = length, .StartHz = fromHz, .EndHz = toHz, .Gain = gain, .Env = env};
+  return {.Shape = shape,
+          .Start = start,
+          .Length = length,
+          .StartHz = fromHz,
+          .EndHz = toHz,
+          .Gain = gain,
+          .Env = env};
 }
 
 // Two rising bell notes.
@@ -25,17 +32,19 @@ ClipRecipe Bling() {
   const Envelope bell{.Attack = 0.002, .Decay = 0.12, .Sustain = 0.25, .Release = 0.1};
   return {.Tones = {
               Note(Wave::Triangle, 0.0, 0.06, 88, 1.0, {.Attack = 0.002, .Release = 0.03}),  // E6
-              Note(Wave::Sine, 0.0, 0.06, 100, 0.3, {.Attack = 0.002, .Release = 0.03}),
+              Note(Wave::Sine, 0.0, 0.06, 88, 0.5, {.Attack = 0.002, .Release = 0.03}),
               Note(Wave::Triangle, 0.07, 0.12, 95, 1.0, bell),  // B6
-              Note(Wave::Sine, 0.07, 0.12, 107, 0.3, bell),
+              Note(Wave::Sine, 0.07, 0.12, 95, 0.5, bell),
           }};
 }
 
 // 20 ms: a filtered tick of noise over a falling blip.
 ClipRecipe UIClick() {
-  Tone hiss = Slide(Wave::Noise, 0.0, 0.014, 6000, 6000, 0.7, {.Attack = 0.0005, .Decay = 0.01, .Sustain = 0.2, .Release = 0.006});
+  Tone hiss = Slide(Wave::Noise, 0.0, 0.014, 6000, 6000, 0.7,
+                    {.Attack = 0.0005, .Decay = 0.01, .Sustain = 0.2, .Release = 0.006});
   hiss.LowpassHz = 3500;
-  return {.Tones = {hiss, Slide(Wave::Sine, 0.0, 0.014, 1800, 1100, 1.0, {.Attack = 0.0005, .Decay = 0.012, .Sustain = 0.3, .Release = 0.006})},
+  return {.Tones = {hiss, Slide(Wave::Sine, 0.0, 0.014, 1800, 1100, 1.0,
+                                {.Attack = 0.0005, .Decay = 0.012, .Sustain = 0.3, .Release = 0.006})},
           .NoiseSeed = 11};
 }
 
@@ -72,7 +81,8 @@ ClipRecipe UINewCharacter() {
 
 // A soft low "nope": 120 ms, falling.
 ClipRecipe UIBoop() {
-  Tone body = Slide(Wave::Triangle, 0.0, 0.09, 330, 196, 1.0, {.Attack = 0.006, .Decay = 0.06, .Sustain = 0.6, .Release = 0.03});
+  Tone body = Slide(Wave::Triangle, 0.0, 0.09, 330, 196, 1.0,
+                    {.Attack = 0.006, .Decay = 0.06, .Sustain = 0.6, .Release = 0.03});
   body.LowpassHz = 1500;
   return {.Tones = {body, Slide(Wave::Sine, 0.0, 0.09, 165, 98, 0.5, {.Attack = 0.006, .Release = 0.03})}};
 }
@@ -80,17 +90,20 @@ ClipRecipe UIBoop() {
 // A tiny high tick.
 ClipRecipe UIFloaterArrive() {
   const Envelope tick{.Attack = 0.001, .Decay = 0.02, .Sustain = 0.3, .Release = 0.03};
-  return {.Tones = {Slide(Wave::Sine, 0.0, 0.025, 2400, 3000, 1.0, tick), Slide(Wave::Triangle, 0.0, 0.025, 4800, 6000, 0.2, tick)}};
+  return {.Tones = {Slide(Wave::Sine, 0.0, 0.025, 2400, 3000, 1.0, tick),
+                    Slide(Wave::Triangle, 0.0, 0.025, 4800, 6000, 0.2, tick)}};
 }
 
 // A short upward square sweep.
 ClipRecipe PlayerJump() {
-  return {.Tones = {Slide(Wave::Square, 0.0, 0.13, 280, 760, 1.0, {.Attack = 0.003, .Decay = 0.1, .Sustain = 0.8, .Release = 0.03})}};
+  return {.Tones = {Slide(Wave::Square, 0.0, 0.13, 280, 760, 1.0,
+                          {.Attack = 0.003, .Decay = 0.1, .Sustain = 0.8, .Release = 0.03})}};
 }
 
 // A pop, then a burst of noise whose pitch falls.
 ClipRecipe PlayerDie() {
-  Tone burst = Slide(Wave::Noise, 0.0, 0.26, 3500, 250, 1.0, {.Attack = 0.002, .Decay = 0.2, .Sustain = 0.35, .Release = 0.05});
+  Tone burst = Slide(Wave::Noise, 0.0, 0.26, 3500, 250, 1.0,
+                     {.Attack = 0.002, .Decay = 0.2, .Sustain = 0.35, .Release = 0.05});
   burst.LowpassHz = 7000;
   return {.Tones = {burst, Slide(Wave::Sine, 0.0, 0.03, 180, 60, 0.8, {.Attack = 0.001, .Release = 0.015})},
           .NoiseSeed = 7};
@@ -142,7 +155,8 @@ ClipRecipe UICountdownGo() {
     tone.LowpassHz = 5000;
     recipe.Tones.push_back(tone);
   }
-  Tone whoosh = Slide(Wave::Noise, 0.0, 0.25, 900, 5000, 0.5, {.Attack = 0.15, .Decay = 0.0, .Sustain = 1.0, .Release = 0.1});
+  Tone whoosh = Slide(Wave::Noise, 0.0, 0.25, 900, 5000, 0.5,
+                      {.Attack = 0.15, .Decay = 0.0, .Sustain = 1.0, .Release = 0.1});
   whoosh.LowpassHz = 6000;
   recipe.Tones.push_back(whoosh);
   recipe.NoiseSeed = 5;
@@ -153,40 +167,66 @@ ClipRecipe UICountdownGo() {
 
 std::string_view AudioClipTypeName(AudioClipType type) {
   switch (type) {
-    case AudioClipType::Bling: return "Bling";
-    case AudioClipType::UIClick: return "UIClick";
-    case AudioClipType::UICollect: return "UICollect";
-    case AudioClipType::UINewCharacter: return "UINewCharacter";
-    case AudioClipType::UIBoop: return "UIBoop";
-    case AudioClipType::UIFloaterArrive: return "UIFloaterArrive";
-    case AudioClipType::PlayerJump: return "PlayerJump";
-    case AudioClipType::PlayerDie: return "PlayerDie";
-    case AudioClipType::UIQualify: return "UIQualify";
-    case AudioClipType::UIGetEliminated: return "UIGetEliminated";
-    case AudioClipType::UICountdownTick: return "UICountdownTick";
-    case AudioClipType::UICountdownGo: return "UICountdownGo";
+    case AudioClipType::Bling:
+      return "Bling";
+    case AudioClipType::UIClick:
+      return "UIClick";
+    case AudioClipType::UICollect:
+      return "UICollect";
+    case AudioClipType::UINewCharacter:
+      return "UINewCharacter";
+    case AudioClipType::UIBoop:
+      return "UIBoop";
+    case AudioClipType::UIFloaterArrive:
+      return "UIFloaterArrive";
+    case AudioClipType::PlayerJump:
+      return "PlayerJump";
+    case AudioClipType::PlayerDie:
+      return "PlayerDie";
+    case AudioClipType::UIQualify:
+      return "UIQualify";
+    case AudioClipType::UIGetEliminated:
+      return "UIGetEliminated";
+    case AudioClipType::UICountdownTick:
+      return "UICountdownTick";
+    case AudioClipType::UICountdownGo:
+      return "UICountdownGo";
   }
   return "?";
 }
 
 ClipRecipe ClipRecipeFor(AudioClipType type) {
   switch (type) {
-    case AudioClipType::Bling: return Bling();
-    case AudioClipType::UIClick: return UIClick();
-    case AudioClipType::UICollect: return UICollect();
-    case AudioClipType::UINewCharacter: return UINewCharacter();
-    case AudioClipType::UIBoop: return UIBoop();
-    case AudioClipType::UIFloaterArrive: return UIFloaterArrive();
-    case AudioClipType::PlayerJump: return PlayerJump();
-    case AudioClipType::PlayerDie: return PlayerDie();
-    case AudioClipType::UIQualify: return UIQualify();
-    case AudioClipType::UIGetEliminated: return UIGetEliminated();
-    case AudioClipType::UICountdownTick: return UICountdownTick();
-    case AudioClipType::UICountdownGo: return UICountdownGo();
+    case AudioClipType::Bling:
+      return Bling();
+    case AudioClipType::UIClick:
+      return UIClick();
+    case AudioClipType::UICollect:
+      return UICollect();
+    case AudioClipType::UINewCharacter:
+      return UINewCharacter();
+    case AudioClipType::UIBoop:
+      return UIBoop();
+    case AudioClipType::UIFloaterArrive:
+      return UIFloaterArrive();
+    case AudioClipType::PlayerJump:
+      return PlayerJump();
+    case AudioClipType::PlayerDie:
+      return PlayerDie();
+    case AudioClipType::UIQualify:
+      return UIQualify();
+    case AudioClipType::UIGetEliminated:
+      return UIGetEliminated();
+    case AudioClipType::UICountdownTick:
+      return UICountdownTick();
+    case AudioClipType::UICountdownGo:
+      return UICountdownGo();
   }
   return {};
 }
 
-lattice::app::PcmSound SynthesizeClip(AudioClipType type) { return lattice::app::RenderClip(ClipRecipeFor(type)); }
+lattice::app::PcmSound SynthesizeClip(AudioClipType type) {
+  return lattice::app::RenderClip(ClipRecipeFor(type));
+}
 
 }  // namespace Foundry::Proto

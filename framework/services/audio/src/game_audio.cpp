@@ -10,19 +10,27 @@ namespace Foundry::Proto {
 
 float ClipVolume(AudioClipType type) {
   switch (type) {
-    case AudioClipType::UIClick: return 0.6f;
-    case AudioClipType::UIFloaterArrive: return 0.5f;
-    case AudioClipType::PlayerJump: return 0.55f;
-    case AudioClipType::UIBoop: return 0.7f;
-    case AudioClipType::UICountdownTick: return 0.8f;
+    case AudioClipType::UIClick:
+      return 0.6f;
+    case AudioClipType::UIFloaterArrive:
+      return 0.5f;
+    case AudioClipType::PlayerJump:
+      return 0.55f;
+    case AudioClipType::UIBoop:
+      return 0.7f;
+    case AudioClipType::UICountdownTick:
+      return 0.8f;
     case AudioClipType::UINewCharacter:
     case AudioClipType::UICountdownGo:
-    case AudioClipType::UIGetEliminated: return 0.9f;
-    default: return 0.8f;
+    case AudioClipType::UIGetEliminated:
+      return 0.9f;
+    default:
+      return 0.8f;
   }
 }
 
-MetaAudioSettings LoadMetaAudio(lattice::app::AudioBackend& backend, const std::filesystem::path& contentDir) {
+MetaAudioSettings LoadMetaAudio(lattice::app::AudioBackend& backend,
+                                const std::filesystem::path& contentDir) {
   MetaAudioSettings settings;
   for (AudioClipType type : ALL_AUDIO_CLIP_TYPES) {
     const lattice::app::SoundHandle clip = backend.LoadSound(SynthesizeClip(type), AudioClipTypeName(type));
@@ -35,11 +43,12 @@ MetaAudioSettings LoadMetaAudio(lattice::app::AudioBackend& backend, const std::
 
 std::unique_ptr<GameAudio> GameAudio::Open(const std::filesystem::path& contentDir,
                                            const lattice::app::SdlAudioOptions& options) {
-  return std::make_unique<GameAudio>(lattice::app::OpenSdlAudio(options), lattice::app::OpenSdlHaptics(), contentDir);
+  return std::make_unique<GameAudio>(lattice::app::OpenSdlAudio(options), lattice::app::OpenSdlHaptics(),
+                                     contentDir);
 }
 
-GameAudio::GameAudio(std::unique_ptr<lattice::app::AudioBackend> audio, std::unique_ptr<lattice::app::Haptics> buzz,
-                     const std::filesystem::path& contentDir)
+GameAudio::GameAudio(std::unique_ptr<lattice::app::AudioBackend> audio,
+                     std::unique_ptr<lattice::app::Haptics> buzz, const std::filesystem::path& contentDir)
     : backend(std::move(audio)), haptics(std::move(buzz)) {
   backend->SetMusicVolume(lattice::app::DecibelsToGain(MUSIC_MIX_DECIBELS));
   MetaAudioSettings settings = LoadMetaAudio(*backend, contentDir);
@@ -60,10 +69,16 @@ GameAudio::~GameAudio() {
   backend->StopMusic();
 }
 
-void GameAudio::Update(double unscaledDelta) { AudioManager::Instance().Update(unscaledDelta); }
+void GameAudio::Update(double unscaledDelta) {
+  AudioManager::Instance().Update(unscaledDelta);
+}
 
-void GameAudio::PauseAll() { backend->PauseAll(); }
+void GameAudio::PauseAll() {
+  backend->PauseAll();
+}
 
-void GameAudio::ResumeAll() { backend->ResumeAll(); }
+void GameAudio::ResumeAll() {
+  backend->ResumeAll();
+}
 
 }  // namespace Foundry::Proto

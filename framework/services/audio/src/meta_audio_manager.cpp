@@ -29,20 +29,26 @@ MetaAudioManager& MetaAudioManager::Instance() {
   return instance != nullptr ? *instance : standIn;
 }
 
-bool MetaAudioManager::HasInstance() { return instance != nullptr; }
+bool MetaAudioManager::HasInstance() {
+  return instance != nullptr;
+}
 
 void MetaAudioManager::PlaySFX(AudioClipType type) {
   if (backend == nullptr || !AudioManager::SfxEnabled()) return;
-  const auto entry =
-      std::find_if(clips.begin(), clips.end(), [type](const MetaAudioClip& c) { return c.audioClipType == type; });
+  const auto entry = std::find_if(clips.begin(), clips.end(),
+                                  [type](const MetaAudioClip& c) { return c.audioClipType == type; });
   if (entry == clips.end()) return;
   if (backend->IsChannelPlaying(sfxSource)) backend->StopChannel(sfxSource);
   backend->PlaySound(entry->clip, {.Channel = sfxSource, .Loop = false, .Volume = entry->volume});
 }
 
-void MetaAudioManager::PlayMetaMusic() { PlayTrack(metaMusic); }
+void MetaAudioManager::PlayMetaMusic() {
+  PlayTrack(metaMusic);
+}
 
-void MetaAudioManager::PlayCoreMusic() { PlayTrack(coreMusic); }
+void MetaAudioManager::PlayCoreMusic() {
+  PlayTrack(coreMusic);
+}
 
 void MetaAudioManager::PlayTrack(lattice::app::MusicHandle track) {
   if (backend == nullptr) return;
