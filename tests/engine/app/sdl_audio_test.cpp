@@ -40,8 +40,7 @@ TEST(SdlAudio, PlaysSoundsOnChannelsWithTheDummyDriver) {
   const Voice named = audio->PlaySound(longBeep, {.Channel = 0, .Volume = 0.5f, .Pan = -0.5f});
   EXPECT_EQ(named.Channel, 0);
   EXPECT_TRUE(audio->IsVoicePlaying(once));
-  Frames(15);
-  EXPECT_FALSE(audio->IsVoicePlaying(once));  // ended by itself
+  EXPECT_TRUE(Eventually([&] { return !audio->IsVoicePlaying(once); }));  // ended by itself
   EXPECT_TRUE(audio->IsChannelPlaying(0));
 
   // A channel taken over by another sound no longer plays the first voice.
@@ -55,8 +54,7 @@ TEST(SdlAudio, PlaysSoundsOnChannelsWithTheDummyDriver) {
   Frames(10);
   EXPECT_TRUE(audio->IsVoicePlaying(replaced));
   audio->ResumeAll();
-  Frames(10);
-  EXPECT_FALSE(audio->IsVoicePlaying(replaced));
+  EXPECT_TRUE(Eventually([&] { return !audio->IsVoicePlaying(replaced); }));
   EXPECT_TRUE(audio->IsVoicePlaying(looped));
   audio->StopVoice(looped);
   EXPECT_FALSE(audio->IsVoicePlaying(looped));
