@@ -33,6 +33,7 @@ struct TextStyle {
   FontFace Face = FontFace::Rounded;
   float OutlineWidth = 0;  // pixels; 0 for none
   Color Outline{0x2B, 0x2D, 0x42, 255};
+  bool Bold = false;  // the face's bold weight (rich text's <b>)
 };
 
 struct SpriteDraw {
