@@ -24,6 +24,14 @@ void Frames(int count) {
     SDL_Delay(16);
 }
 
+// Waits (up to two seconds, for a loaded machine) until the condition holds.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 125 && !condition(); ++i)
+    SDL_Delay(16);
+  return condition();
+}
+
 TEST(SdlAudio, PlaysSoundsOnChannelsWithTheDummyDriver) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const std::unique_ptr<AudioBackend> audio = OpenSdlAudio();

@@ -64,7 +64,8 @@ TEST(GameAudio, PlaysMidiAndEffectsThroughTheRealMixer) {
     SDL_Delay(16);
     EXPECT_TRUE(audio.IsMusicPlaying()) << frame;
   }
-  for (int wait = 0; wait < 100 && audio.IsChannelPlaying(MetaAudioManager::SFX_CHANNEL); ++wait) SDL_Delay(16);
+  for (int wait = 0; wait < 100 && audio.IsChannelPlaying(MetaAudioManager::SFX_CHANNEL); ++wait)
+    SDL_Delay(16);
   EXPECT_FALSE(audio.IsChannelPlaying(MetaAudioManager::SFX_CHANNEL));  // the jump is over
 
   game->PauseAll();
@@ -75,7 +76,8 @@ TEST(GameAudio, PlaysMidiAndEffectsThroughTheRealMixer) {
   EXPECT_EQ(audio.CurrentMusic(), game->Bank().music.at(MENU_TRACK_ID));
   audio.FadeOutMusic(0.05);
   EXPECT_FALSE(audio.IsMusicPlaying());
-  for (int wait = 0; wait < 100 && audio.CurrentMusic() != 0; ++wait) SDL_Delay(16);
+  for (int wait = 0; wait < 100 && audio.CurrentMusic() != 0; ++wait)
+    SDL_Delay(16);
   EXPECT_EQ(audio.CurrentMusic(), 0u);
 }
 
