@@ -128,6 +128,9 @@ class SilentAudio final : public AudioBackend {
   bool paused = false;
 };
 
+// The clip as a RIFF/WAVE file (16-bit mono PCM).
+std::vector<uint8_t> EncodeWave(const PcmSound& sound);
+
 float ClampVolume(float volume);
 // Decibels to a linear gain (-12 dB is about 0.25).
 float DecibelsToGain(double decibels);

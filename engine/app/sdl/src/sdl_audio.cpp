@@ -24,37 +24,6 @@ int MixerVolume(float volume) {
   return static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME));
 }
 
-void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A RIFF/WAVE image of a mono 16-bit clip, which the mixer converts to the device's format as it loads.
-std::vector<uint8_t> WaveImage(const PcmSound& sound) {
-  const auto dataBytes = static_cast<uint32_t>(sound.Samples.size() * 2);
-  const auto rate = static_cast<uint32_t>(sound.SampleRate);
-  std::vector<uint8_t> out;
-  out.reserve(44 + dataBytes);
-  for (char c : std::string_view("RIFF"))
-    out.push_back(static_cast<uint8_t>(c));
-  PutLE(out, 36 + dataBytes, 4);
-  for (char c : std::string_view("WAVEfmt "))
-    out.push_back(static_cast<uint8_t>(c));
-  PutLE(out, 16, 4);        // format chunk size
-  PutLE(out, 1, 2);         // PCM
-  PutLE(out, 1, 2);         // mono
-  PutLE(out, rate, 4);      // sample rate
-  PutLE(out, rate * 2, 4);  // byte rate
-  PutLE(out, 2, 2);         // block align
-  PutLE(out, 16, 2);        // bits per sample
-  for (char c : std::string_view("data"))
-    out.push_back(static_cast<uint8_t>(c));
-  PutLE(out, dataBytes, 4);
-  for (int16_t sample : sound.Samples)
-    PutLE(out, static_cast<uint16_t>(sample), 2);
-  return out;
-}
-
 class SdlAudio final : public AudioBackend {
  public:
   static bool deviceOpen;
@@ -79,7 +48,8 @@ class SdlAudio final : public AudioBackend {
       spdlog::warn("audio: the sound '{}' is empty", name);
       return 0;
     }
-    const std::vector<uint8_t> image = WaveImage(sound);
+    // The mixer converts the file to the device's format as it loads it.
+    const std::vector<uint8_t> image = EncodeWave(sound);
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(image.data(), static_cast<int>(image.size())), 1);
     if (chunk == nullptr) {
       spdlog::warn("audio: the sound '{}' cannot be loaded: {}", name, Mix_GetError());
