@@ -34,6 +34,8 @@ class GameAudio {
   // The real device (SDL_mixer) and haptics (SDL).
   static std::unique_ptr<GameAudio> Open(const std::filesystem::path& contentDir,
                                          const lattice::app::SdlAudioOptions& options = {});
+  // No sound and no vibration, nothing loaded from disk but the track names (headless runs, --mute).
+  static std::unique_ptr<GameAudio> Silent(const std::filesystem::path& contentDir);
   // On given devices (tests use the recording ones).
   GameAudio(std::unique_ptr<lattice::app::AudioBackend> backend,
             std::unique_ptr<lattice::app::Haptics> haptics, const std::filesystem::path& contentDir);

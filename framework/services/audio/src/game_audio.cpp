@@ -47,6 +47,11 @@ std::unique_ptr<GameAudio> GameAudio::Open(const std::filesystem::path& contentD
                                      contentDir);
 }
 
+std::unique_ptr<GameAudio> GameAudio::Silent(const std::filesystem::path& contentDir) {
+  return std::make_unique<GameAudio>(std::make_unique<lattice::app::SilentAudio>(),
+                                     std::make_unique<lattice::app::RecordingHaptics>(), contentDir);
+}
+
 GameAudio::GameAudio(std::unique_ptr<lattice::app::AudioBackend> audio,
                      std::unique_ptr<lattice::app::Haptics> buzz, const std::filesystem::path& contentDir)
     : backend(std::move(audio)), haptics(std::move(buzz)) {

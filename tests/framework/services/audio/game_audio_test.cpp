@@ -47,6 +47,16 @@ TEST(GameAudio, AMissingTrackLeavesItUnset) {
   EXPECT_FALSE(audio.IsMusicPlaying());
 }
 
+TEST(GameAudio, SilentTakesEveryCall) {
+  const std::unique_ptr<GameAudio> game = GameAudio::Silent(LATTICE_CONTENT_DIR);
+  EXPECT_EQ(game->Backend().Name(), "silent");
+  game->Meta().PlayMetaMusic();
+  game->Meta().PlaySFX(AudioClipType::UIClick);
+  game->PauseAll();
+  game->ResumeAll();
+  EXPECT_FALSE(game->Backend().IsMusicPlaying());
+}
+
 // The real device through SDL's dummy driver: the mixer opens, loads the generated MIDI through
 // FluidSynth and a synthesized effect, and plays them for a few frames.
 TEST(GameAudio, PlaysMidiAndEffectsThroughTheRealMixer) {
