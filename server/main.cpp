@@ -1,6 +1,6 @@
 // relay-server: matchmaking rooms and the per-room input relay on one UDP port, with a Prometheus
-// /metrics endpoint. SIGTERM stops new rooms, lets running matches end (within --drain-seconds) and
-// exits 0; a second SIGTERM or SIGINT exits at once.
+// /metrics endpoint and a /health endpoint beside it. SIGTERM stops new rooms, lets running matches end
+// (within --drain-seconds) and exits 0; a second SIGTERM or SIGINT exits at once.
 //
 // --role both (the default) is one self-contained process. In a cluster, --role master processes place
 // rooms on --role game processes through a room directory on Redis (--directory) and hand clients a
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Relay server: matchmaking rooms and the per-room input relay"};
   app.set_version_flag("--version", std::string("relay-server ") + LATTICE_VERSION);
   std::uint16_t port = 7350;
+  std::string bind = "0.0.0.0";
   std::string regions = "eu";
   std::string appId;
   std::size_t maxRooms = 200;
@@ -54,12 +55,14 @@ int main(int argc, char** argv) {
   std::string publicHost;
   std::int64_t nodeTtlMs = 3000;
   app.add_option("--port", port, "UDP port for clients")->capture_default_str();
+  app.add_option("--bind", bind, "Address the UDP port binds to")->capture_default_str();
   app.add_option("--regions", regions, "Comma-separated regions this server serves")->capture_default_str();
   app.add_option("--app-id", appId, "Only accept clients of this application id (default: any)");
   app.add_option("--max-rooms", maxRooms, "Most rooms held at once")
       ->check(CLI::Range(1, 4000))
       ->capture_default_str();
-  app.add_option("--metrics-port", metricsPort, "TCP port of the Prometheus /metrics endpoint (0: off)")
+  app.add_option("--metrics-port", metricsPort,
+                 "TCP port of the Prometheus /metrics endpoint and the /health endpoint (0: off)")
       ->capture_default_str();
   app.add_option("--metrics-host", metricsHost, "Address the /metrics endpoint binds to")
       ->capture_default_str();
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
   app.add_option("--directory", directoryUrl, "Room directory of the cluster, redis://HOST:PORT[/DB]");
   app.add_option("--node-id", nodeId, "Game node: its name in the directory (default: HOST:PORT)");
   app.add_option("--public-host", publicHost,
-                 "Game node: the address clients are sent to (default: 127.0.0.1)");
+                 "Game node: the address clients are sent to (default: --bind, or 127.0.0.1 when it binds "
+                 "every address)");
   app.add_option("--node-ttl-ms", nodeTtlMs,
                  "Game node: how long its rooms stay listed after its last refresh")
       ->check(CLI::Range(300, 60000))
@@ -84,7 +88,9 @@ int main(int argc, char** argv) {
 
   relay::server::ConfigureLogging(logFormat);
   relay::ServerConfig config;
+  config.BindHost = bind;
   config.Port = port;
+  config.Version = LATTICE_VERSION;
   config.Regions = SplitRegions(regions);
   config.AppId = appId;
   config.MaxRooms = maxRooms;
@@ -125,7 +131,9 @@ int main(int argc, char** argv) {
     } else {
       relay::cluster::GameNodeSettings settings;
       settings.Directory = *directory;
-      settings.PublicHost = publicHost.empty() ? "127.0.0.1" : publicHost;
+      // Clients reach the node where it listens, unless it listens on every address.
+      const bool wildcard = bind.empty() || bind == "0.0.0.0" || bind == "::";
+      settings.PublicHost = !publicHost.empty() ? publicHost : wildcard ? "127.0.0.1" : bind;
       settings.NodeId = nodeId.empty() ? settings.PublicHost + ":" + std::to_string(port) : nodeId;
       settings.TtlMs = nodeTtlMs;
       clusterRole = relay::cluster::MakeGameNodeRole(std::move(settings), std::move(*key));
@@ -145,12 +153,23 @@ int main(int argc, char** argv) {
     metrics.Get("/metrics", [&server](const httplib::Request&, httplib::Response& response) {
       response.set_content(server.RenderPrometheus(), "text/plain; version=0.0.4");
     });
+    // 200 while serving; 503 while draining, so that a load balancer sends no new players.
+    metrics.Get("/health", [&server](const httplib::Request&, httplib::Response& response) {
+      const relay::ServerMetrics& m = server.Metrics();
+      const bool draining = m.Draining.load(std::memory_order_relaxed);
+      response.status = draining ? 503 : 200;
+      response.set_content(fmt::format(R"({{"status":"{}","version":"{}","uptime_seconds":{:.0f}}})",
+                                       draining ? "draining" : "ok", LATTICE_VERSION, m.UptimeSeconds()) +
+                               "\n",
+                           "application/json");
+    });
     if (!metrics.bind_to_port(metricsHost, metricsPort)) {
       spdlog::error("cannot bind the metrics endpoint to {}:{}", metricsHost, metricsPort);
       return 1;
     }
     metricsThread = std::thread([&metrics] { metrics.listen_after_bind(); });
-    spdlog::info("metrics on http://{}:{}/metrics", metricsHost, metricsPort);
+    spdlog::info("metrics on http://{0}:{1}/metrics, health on http://{0}:{1}/health", metricsHost,
+                 metricsPort);
   }
 
   struct sigaction action {};

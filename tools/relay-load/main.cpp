@@ -166,6 +166,8 @@ class Worker {
   std::size_t RoomsHeld = 0;
   std::size_t Placed = 0;  // clients that reached their room
   Clock::time_point PlacingStart, PlacingEnd;
+  std::size_t Reached = 0;  // clients that reached the master server
+  std::string Cause;        // why the first client that did not reach it failed
 
   void Run(Clock::time_point setupDeadline, const std::atomic<bool>& stop, std::atomic<std::size_t>& ready) {
     Setup(setupDeadline);
@@ -236,14 +238,33 @@ class Worker {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
-    // A handshake lost on a busy machine is tried again, as a player's app would.
-    if (!WaitFor(
-            [&](LoadClient& c, std::size_t room, std::size_t index) {
-              if (c.Net.State() == relay::ClientState::Disconnected)
-                c.Net.Connect(settingsOf[room * options_.ClientsPerRoom + index]);
-              return c.Net.State() == relay::ClientState::ConnectedToMaster;
-            },
-            deadline)) {
+    // A client whose connection failed is done waiting: without a server every one fails within the
+    // client's connection time-out, and the run ends then rather than at the deadline. Once the server
+    // has answered someone, a handshake lost on a busy machine is tried again, as a player's app would.
+    std::vector<int> attempts(clients_.size(), 1);
+    bool answered = false;
+    WaitFor(
+        [&](LoadClient& c, std::size_t room, std::size_t index) {
+          const std::size_t i = room * options_.ClientsPerRoom + index;
+          const relay::ClientState state = c.Net.State();
+          if (state == relay::ClientState::ConnectedToMaster) answered = true;
+          if (state == relay::ClientState::Disconnected && answered && attempts[i] < 3) {
+            ++attempts[i];
+            c.Net.Connect(settingsOf[i]);
+            return false;
+          }
+          return state == relay::ClientState::ConnectedToMaster || state == relay::ClientState::Disconnected;
+        },
+        deadline);
+    for (auto& client : clients_) {
+      if (client->Net.State() == relay::ClientState::ConnectedToMaster) {
+        ++Reached;
+      } else if (Cause.empty()) {
+        Cause = client->Net.LastErrorMessage();
+      }
+    }
+    if (Reached == 0) return false;
+    if (Reached < clients_.size()) {
       std::map<int, int> states;
       for (auto& client : clients_)
         ++states[static_cast<int>(client->Net.State())];
@@ -379,6 +400,20 @@ int main(int argc, char** argv) {
         [&worker, setupDeadline, &stop, &ready] { worker->Run(setupDeadline, stop, ready); });
   while (ready.load() < workers.size())
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::size_t reached = 0;
+  std::string cause;
+  for (const auto& worker : workers) {
+    reached += worker->Reached;
+    if (cause.empty()) cause = worker->Cause;
+  }
+  if (reached == 0) {
+    stop = true;
+    for (auto& thread : running)
+      thread.join();
+    std::fprintf(stderr, "relay-load: no client reached the relay server at %s: %s\n", server.c_str(),
+                 cause.empty() ? "no answer" : cause.c_str());
+    return 1;
+  }
   std::this_thread::sleep_for(std::chrono::seconds(1));
   measuring = true;
   const auto measureStart = Clock::now();
@@ -392,15 +427,16 @@ int main(int argc, char** argv) {
   Totals totals;
   std::size_t held = 0;
   std::size_t placed = 0;
-  auto placingStart = workers.front()->PlacingStart;
-  auto placingEnd = workers.front()->PlacingEnd;
+  Clock::time_point placingStart = Clock::time_point::max(), placingEnd = Clock::time_point::min();
   for (auto& worker : workers) {
     totals.Add(worker->Totals_);
     held += worker->RoomsHeld;
     placed += worker->Placed;
+    if (worker->PlacingEnd == Clock::time_point{}) continue;  // none of its clients reached a server
     placingStart = std::min(placingStart, worker->PlacingStart);
     placingEnd = std::max(placingEnd, worker->PlacingEnd);
   }
+  if (placingEnd < placingStart) placingStart = placingEnd = Clock::now();
   const double placing = std::chrono::duration<double>(placingEnd - placingStart).count();
   const double ticksPerSecond = static_cast<double>(totals.Ticks) / measured;
   const double lateRate = totals.SlotTicks == 0 ? 0.0
