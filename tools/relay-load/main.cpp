@@ -62,14 +62,20 @@ struct Totals {
 };
 
 // One load client: a relay client that plays its slot from a script.
-class LoadClient final : public relay::InputRelayListener {
+class LoadClient final : public relay::InputRelayListener, public relay::ClientListener {
  public:
   LoadClient(bool reporter, Totals& totals, const std::atomic<bool>& measuring)
       : reporter_(reporter), totals_(totals), measuring_(measuring) {
     Net.Relay().SetListener(this);
+    Net.AddListener(this);
   }
+  ~LoadClient() override { Net.RemoveListener(this); }
   relay::Client Net;
   bool Failed = false;
+  bool PlacementFailed = false;  // its create or join was refused: it waits for nothing more
+
+  void OnCreateRoomFailed(std::int32_t, const std::string&) override { PlacementFailed = true; }
+  void OnJoinRoomFailed(std::int32_t, const std::string&) override { PlacementFailed = true; }
 
   // Sends the input of every tick whose start the client's clock has reached.
   void SendDueInput(std::int64_t nowUs) {
@@ -280,12 +286,16 @@ class Worker {
     PlacingStart = Clock::now();
     for (std::size_t i = 0; i < clients_.size(); i += options_.ClientsPerRoom)
       clients_[i]->Net.CreateRoom(RoomName(i / options_.ClientsPerRoom), room);
-    WaitFor([](LoadClient& c, auto,
-               std::size_t index) { return index != 0 || !c.Net.IsConnected() || c.Net.InRoom(); },
-            deadline);
+    WaitFor(
+        [](LoadClient& c, auto, std::size_t index) {
+          return index != 0 || !c.Net.IsConnected() || c.Net.InRoom() || c.PlacementFailed;
+        },
+        deadline);
     for (std::size_t i = 0; i < clients_.size(); ++i)
       if (i % options_.ClientsPerRoom != 0) clients_[i]->Net.JoinRoom(RoomName(i / options_.ClientsPerRoom));
-    WaitFor([](LoadClient& c, auto, auto) { return !c.Net.IsConnected() || c.Net.InRoom(); }, deadline);
+    WaitFor(
+        [](LoadClient& c, auto, auto) { return !c.Net.IsConnected() || c.Net.InRoom() || c.PlacementFailed; },
+        deadline);
     PlacingEnd = Clock::now();
     for (auto& client : clients_)
       Placed += client->Net.InRoom() ? 1u : 0u;
