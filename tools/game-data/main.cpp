@@ -4,11 +4,11 @@
 //   game-data query reward|trophy|next|previous --trophies N [--data FILE]
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-#include <CLI/CLI.hpp>
 
 #include <iostream>
 
 #include "client/meta/game_settings.h"
+#include "engine/cli/cli.h"
 #include "engine/app/text_resources.h"
 #include "framework/data/json_serialization.h"
 #include "framework/data/proto_data_loader.h"
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   query->add_option("--trophies", trophies, "Trophy count")->required();
   query->add_option("--data", dataFile, "A shipped copy (default: the one of this build)");
 
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("game-data", app, argc, argv)) return *exit;
   if (fetch->parsed()) return Fetch(sheet, apiKey, baseUrl);
   if (check->parsed()) return Check(file, mapsFolder, settingsFile);
   return Query(what, trophies, dataFile);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text/json_nesting.h"
 #include "framework/data/json_serialization.h"
 
 namespace Foundry::Proto {
@@ -102,7 +103,9 @@ std::optional<std::set<std::string>> MapScenesIn(const std::filesystem::path& fo
     if (file.path().extension() != ".json") continue;
     std::string scene = file.path().stem().string();
     std::ifstream in(file.path());
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const nlohmann::json json =
+        lattice::CheckJsonDepth(text) ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
     if (json.is_object()) {
       for (const char* key : {"SceneName", "Scene", "Name"}) {
         if (json.contains(key) && json[key].is_string()) {

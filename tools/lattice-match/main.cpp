@@ -6,13 +6,13 @@
 //
 // Exit status: 0 the match was decided, 1 the sync test (or a replay) found a mismatch, 2 bad arguments
 // or bad content (or a session that stopped), 3 --max-ticks ran out.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "client/match/match_viewer.h"
+#include "engine/cli/cli.h"
 #include "tools/lattice-match/connected_match.h"
 #include "tools/lattice-match/match_runner.h"
 
@@ -125,14 +125,7 @@ int main(int argc, char** argv) {
   app.add_option("--content", contentDir, "the content folder")->capture_default_str();
   app.add_option("--settings", settingsFile,
                  "the game settings file (default: <content>/settings/GameSettings.json)");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "lattice-match: " << e.what() << "\n";
-    return EXIT_BAD_INPUT;
-  }
+  if (const auto exit = lattice::cli::Parse("lattice-match", app, argc, argv)) return *exit;
   options.Input = humanInput == "idle" ? match::HumanInput::Idle : match::HumanInput::Run;
 
   const content::LoadedContent loaded = content::LoadContent(contentDir);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/text/json_nesting.h"
 #include "simulation/model/input.h"
 #include "simulation/model/runtime_config.h"
 
@@ -141,6 +142,7 @@ bool IsKnownRecord(const std::string& record) {
 }
 
 Result EncodeJson(const std::string& record, const std::string& text) {
+  if (auto tooDeep = lattice::CheckJsonDepth(text)) return Fail("bad JSON: " + *tooDeep);
   json object;
   try {
     object = json::parse(text);
@@ -212,7 +214,7 @@ Result DecodeBytes(const std::string& record, const std::vector<uint8_t>& bytes)
   } else {
     return Fail("unknown record '" + record + "'");
   }
-  return {bytes, j.dump(), true};
+  return {bytes, j.dump(-1, ' ', false, ordered::error_handler_t::replace), true};
 }
 
 std::string ToHex(const std::vector<uint8_t>& bytes) {

@@ -3,10 +3,10 @@
 // Without scene files it bakes every map of the content. Prints one line per map (its baked layout as
 // JSON with --json); problems go to standard error, one line each. Exit 0 when every map is sound, 1
 // when one is broken, 2 on bad arguments.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 
+#include "engine/cli/cli.h"
 #include "tools/content/content_loader.h"
 #include "tools/content/map_baker.h"
 
@@ -40,14 +40,7 @@ int main(int argc, char** argv) {
   app.add_option("--content", root, "the content folder")->capture_default_str();
   app.add_flag("--json", json, "print each baked layout as JSON");
   app.add_option("scenes", scenes, "map scene files (default: every map of the content)");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "map-baker: " << e.what() << "\n";
-    return 2;
-  }
+  if (const auto exit = lattice::cli::Parse("map-baker", app, argc, argv)) return *exit;
   std::error_code error;
   if (!std::filesystem::is_directory(root, error)) {
     std::cerr << "map-baker: " << root << " is not a content folder\n";

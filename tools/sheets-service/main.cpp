@@ -1,13 +1,12 @@
 // sheets-service: serves a fixture spreadsheet on a local port until interrupted, for trying
 // `game-data fetch` without the real service.
-#include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "engine/cli/cli.h"
 #include "tools/sheets-service/sheets_service.h"
 
 namespace {
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
   app.add_option("--port", port, "Port (0: any free port)");
   app.add_option("--fail", failure, "Answer every request with a failure")
       ->check(CLI::IsMember({"none", "500", "malformed", "duplicate"}));
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("sheets-service", app, argc, argv)) return *exit;
 
   std::ifstream in(fixturePath);
   std::stringstream text;

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/text/json_nesting.h"
+
 namespace Foundry::Proto {
 
 namespace {
@@ -95,6 +97,7 @@ Json ErrorBody(int code, const std::string& message, const std::string& status) 
 }  // namespace
 
 SheetsService::Fixture SheetsService::Fixture::FromJson(const std::string& text) {
+  if (auto tooDeep = lattice::CheckJsonDepth(text)) throw std::runtime_error(*tooDeep);
   const Json json = Json::parse(text);
   Fixture fixture;
   fixture.SpreadsheetId = json.at("spreadsheetId").get<std::string>();
