@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "client/meta/game_settings.h"
-#include "engine/cli/cli.h"
 #include "engine/app/text_resources.h"
+#include "engine/cli/cli.h"
 #include "framework/data/json_serialization.h"
 #include "framework/data/proto_data_loader.h"
 #include "tools/game-data/shipped_copy.h"

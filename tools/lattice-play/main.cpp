@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
 
   std::map<int, std::string> shots;
   for (const std::string& shot : screenshots) {
-    if (!client::ParseScreenshot(shot, shots, &problem)) return lattice::cli::UsageError("lattice-play", problem);
+    if (!client::ParseScreenshot(shot, shots, &problem))
+      return lattice::cli::UsageError("lattice-play", problem);
   }
 
   game::PlatformerGame game;

@@ -121,8 +121,8 @@ _TTF_Font* Canvas::Font(int size) {
   TTF_Font* font = TTF_OpenFont(path.c_str(), size);
   if (font == nullptr && path != DEFAULT_FONT_PATH) {
     if (!fontFallbackReported) {
-      std::fprintf(stderr, "font %s cannot be loaded (%s): drawing text with %s\n", path.c_str(), TTF_GetError(),
-                   DEFAULT_FONT_PATH);
+      std::fprintf(stderr, "font %s cannot be loaded (%s): drawing text with %s\n", path.c_str(),
+                   TTF_GetError(), DEFAULT_FONT_PATH);
       fontFallbackReported = true;
     }
     font = TTF_OpenFont(DEFAULT_FONT_PATH, size);
