@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "engine/text/utf8.h"
+
 namespace relay::server {
 
 namespace {
@@ -16,7 +18,9 @@ class JsonMessageFlag final : public spdlog::custom_flag_formatter {
   void format(const spdlog::details::log_msg& msg, const std::tm& /*tm*/,
               spdlog::memory_buf_t& dest) override {
     static constexpr char HEX[] = "0123456789abcdef";
-    for (const char c : msg.payload) {
+    // Bytes that are not UTF-8 (a peer's room name, say) would make the line invalid JSON.
+    const std::string text = lattice::ReplaceInvalidUtf8({msg.payload.data(), msg.payload.size()});
+    for (const char c : text) {
       switch (c) {
         case '"':
           dest.append(std::string_view("\\\""));

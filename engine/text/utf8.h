@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace lattice {
@@ -13,5 +14,8 @@ size_t FirstInvalidUtf8(std::string_view text);
 inline bool IsValidUtf8(std::string_view text) {
   return FirstInvalidUtf8(text) == std::string_view::npos;
 }
+
+// The text with every byte that does not start a well-formed character replaced by U+FFFD.
+std::string ReplaceInvalidUtf8(std::string_view text);
 
 }  // namespace lattice

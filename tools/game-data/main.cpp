@@ -57,6 +57,9 @@ int Fetch(const std::string& sheet, const std::string& apiKey, const std::string
 }
 
 int Check(const std::string& file, std::string mapsFolder, std::string settingsFile) {
+  std::error_code missing;
+  if (!mapsFolder.empty() && !std::filesystem::is_directory(mapsFolder, missing))
+    return lattice::cli::UsageError("game-data", "--maps: " + mapsFolder + " is not a folder");
   std::string error;
   std::optional<ProtoData> data = ReadDataFile(file, error);
   if (!data) {

@@ -64,7 +64,10 @@ void Write(const nlohmann::ordered_json& json, int depth, std::string& out) {
     out += "{\n";
     size_t index = 0;
     for (const auto& [key, value] : json.items()) {
-      out += indent + nlohmann::ordered_json(key).dump() + ": ";
+      out +=
+          indent +
+          nlohmann::ordered_json(key).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+          ": ";
       Write(value, depth + 1, out);
       out += ++index < json.size() ? ",\n" : "\n";
     }
@@ -80,7 +83,8 @@ void Write(const nlohmann::ordered_json& json, int depth, std::string& out) {
   } else if (json.is_array()) {
     out += "[";
     for (size_t i = 0; i < json.size(); ++i)
-      out += (i > 0 ? ", " : "") + json[i].dump();
+      out += (i > 0 ? ", " : "") +
+             json[i].dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out += "]";
   } else {
     out += json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

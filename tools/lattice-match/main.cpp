@@ -58,7 +58,7 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
       line["x"] = std::round(event.X * 100) / 100;
       line["y"] = std::round(event.Y * 100) / 100;
     }
-    std::cout << line.dump() << "\n";
+    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return;
   }
   std::cout << "tick " << event.Tick << ", map " << event.Map + 1 << ": ";
@@ -197,13 +197,13 @@ int main(int argc, char** argv) {
                                 {"checksum", ChecksumText(outcome.Checksum)},
                                 {"map_checksums", maps}};
       if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
-      std::cout << summary.dump() << "\n";
+      std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
       std::cout << (decided ? "winner: slot " + std::to_string(outcome.WinnerSlot) + " " + outcome.WinnerName
                             : std::string("no winner"))
                 << "\n"
                 << outcome.Ticks << " ticks, checksum " << ChecksumText(outcome.Checksum) << ", maps "
-                << maps.dump() << "\n";
+                << maps.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     return ExitCode(outcome.Ended);
   }
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
                               {"ticks_per_second", static_cast<int64_t>(outcome.TicksPerSecond + 0.5)},
                               {"checksum", ChecksumText(outcome.Checksum)}};
     if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
-    std::cout << summary.dump() << "\n";
+    std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     if (decided) {
       std::cout << "winner: slot " << outcome.WinnerSlot << " " << outcome.WinnerName << "\n";

@@ -287,7 +287,7 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
   if (recording != nullptr) {
     nlohmann::json header = {
         {"format", FORMAT}, {"version", FORMAT_VERSION}, {"players", players}, {"config", Hex(configBytes)}};
-    recording->Out << header.dump() << "\n";
+    recording->Out << header.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     const lattice::CommandRegistry* commands = &runner->Sim().Commands();
     runner->OnConfirmedTick([this, commands](const lattice::TickInputRecord& tick) {
       nlohmann::json slots = nlohmann::json::array();
@@ -302,7 +302,9 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
         if (!input.Connected) entry["connected"] = false;
         slots.push_back(std::move(entry));
       }
-      recording->Out << nlohmann::json{{"tick", tick.Tick}, {"slots", std::move(slots)}}.dump() << "\n";
+      recording->Out << nlohmann::json{{"tick", tick.Tick}, {"slots", std::move(slots)}}.dump(
+                            -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                     << "\n";
     });
   }
   const lattice::TickResult started = runner->Start();
@@ -449,9 +451,9 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
     outcome.WinnerName = winnerName;
   }
   if (recording != nullptr) {
-    recording->Out
-        << nlohmann::json{{"end", outcome.Ticks}, {"checksum", ChecksumText(outcome.Checksum)}}.dump()
-        << "\n";
+    recording->Out << nlohmann::json{{"end", outcome.Ticks}, {"checksum", ChecksumText(outcome.Checksum)}}
+                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                   << "\n";
     recording->Out.flush();
     if (!recording->Out) outcome.Error = "the recording '" + options.Record + "' could not be written";
   }

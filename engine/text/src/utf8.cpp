@@ -40,4 +40,16 @@ size_t FirstInvalidUtf8(std::string_view text) {
   return std::string_view::npos;
 }
 
+std::string ReplaceInvalidUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  for (size_t bad = FirstInvalidUtf8(text); bad != std::string_view::npos; bad = FirstInvalidUtf8(text)) {
+    valid.append(text.substr(0, bad));
+    valid.append("\xEF\xBF\xBD");
+    text.remove_prefix(bad + 1);
+  }
+  valid.append(text);
+  return valid;
+}
+
 }  // namespace lattice

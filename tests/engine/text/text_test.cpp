@@ -30,6 +30,15 @@ TEST(Utf8, AcceptsWellFormedTextAndNamesTheFirstBadByte) {
     EXPECT_EQ(FirstInvalidUtf8(c.Text), c.FirstBad) << c.Name;
 }
 
+TEST(Utf8, ReplacingInvalidBytesKeepsTheValidText) {
+  EXPECT_EQ(ReplaceInvalidUtf8("ok \xC3\xA9"), "ok \xC3\xA9");
+  EXPECT_EQ(ReplaceInvalidUtf8("a\xFF"
+                               "b\xE2\x82"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_TRUE(IsValidUtf8(ReplaceInvalidUtf8("\xC0\xAF\xED\xA0\x80")));
+}
+
 TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
   struct Case {
     const char* Name;
