@@ -29,5 +29,6 @@ grep -qx 'lattice-wire: cannot decode runtime-player: text is not valid UTF-8 (b
 expect_status 2 "$wire" frobnicate
 [ "$(wc -l < /tmp/lattice-wire-err.$$)" -eq 1 ] || fail "errors are one line"
 echo '{"Seed": ' | "$wire" encode runtime-config >/dev/null 2>&1; [ $? -eq 2 ] || fail "bad JSON must exit 2"
+echo '{"Seed": 1e999}' | "$wire" encode runtime-config >/dev/null 2>&1; [ $? -eq 2 ] || fail "a number past every range must exit 2"
 rm -f /tmp/lattice-wire-err.$$
 echo "lattice-wire command line: all cases passed"

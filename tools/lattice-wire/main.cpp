@@ -17,7 +17,7 @@ namespace {
 constexpr int BAD_INPUT = 2;
 
 int Fail(const std::string& message) {
-  std::cerr << "lattice-wire: " << message << "\n";
+  std::cerr << "lattice-wire: " << lattice::cli::OneLine(message) << "\n";
   return BAD_INPUT;
 }
 

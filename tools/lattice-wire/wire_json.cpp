@@ -72,7 +72,8 @@ class Reader {
   }
   void RejectUnknownKeys() const {
     for (const auto& [key, value] : object.items()) {
-      if (seen.count(key) == 0) throw BadValue{"unknown key '" + key + "'"};
+      if (seen.count(key) == 0)  // quoted as JSON: a key may hold any character, a line break too
+        throw BadValue{"unknown key " + json(key).dump(-1, ' ', false, json::error_handler_t::replace)};
     }
   }
 
@@ -146,7 +147,7 @@ Result EncodeJson(const std::string& record, const std::string& text) {
   json object;
   try {
     object = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number past every range (1e999)
     return Fail(std::string("bad JSON: ") + e.what());
   }
   if (!object.is_object()) return Fail("bad JSON: expected an object");
