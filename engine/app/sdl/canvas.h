@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/geometry.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct _TTF_Font;
 
 namespace lattice::app {
-
-struct Color {
-  uint8_t R = 255, G = 255, B = 255, A = 255;
-};
 
 struct Point {
   float X = 0;
@@ -87,6 +85,6 @@ class Canvas {
 inline constexpr const char* DEFAULT_FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 // The font the canvas draws text with: LATTICE_FONT when set, else DEFAULT_FONT_PATH. A font that
 // cannot be loaded logs one line on standard error and the default font is drawn instead.
-std::string FontPath();
+std::string DefaultFontPath();
 
 }  // namespace lattice::app

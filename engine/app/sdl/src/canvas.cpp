@@ -11,7 +11,7 @@
 
 namespace lattice::app {
 
-std::string FontPath() {
+std::string DefaultFontPath() {
   if (const char* custom = std::getenv("LATTICE_FONT"); custom != nullptr && *custom != '\0') return custom;
   return DEFAULT_FONT_PATH;
 }
@@ -117,7 +117,7 @@ _TTF_Font* Canvas::Font(int size) {
   for (auto& [fontSize, font] : fonts) {
     if (fontSize == size) return font;
   }
-  const std::string path = FontPath();
+  const std::string path = DefaultFontPath();
   TTF_Font* font = TTF_OpenFont(path.c_str(), size);
   if (font == nullptr && path != DEFAULT_FONT_PATH) {
     if (!fontFallbackReported) {
