@@ -46,6 +46,9 @@ bench-core|--benchmark_repetitions=abc
 bench-match|--benchmark_format=xml
 bench-physics|--benchmark_min_time=soon
 bench-relay|unexpected
+bench-client|--v=loud
+lattice-party|--width 5
+art-sheet|--cell many out.png
 TABLE
 
 # lattice-play checks its maps as lattice-match does.
