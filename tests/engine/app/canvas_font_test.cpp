@@ -1,5 +1,6 @@
-// The canvas draws text without a display (SDL's offscreen driver), also when the font asked for
-// cannot be loaded: it says so once and draws with the default font.
+// The canvas draws text without a display (SDL's dummy driver: a window that is only a framebuffer,
+// nothing loaded that the leak checker would blame), also when the font asked for cannot be loaded: it
+// says so once and draws with the default font.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ int LitPixels(Canvas& canvas) {
 }
 
 TEST(CanvasFont, AFontThatCannotBeLoadedFallsBackToTheDefaultWithOneLine) {
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("LATTICE_FONT", "/nonexistent/NoSuchFont.ttf", 1);
   std::string error;
   testing::internal::CaptureStderr();
