@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/cli/cli.h"
+#include "engine/cli/version_text.h"
 #include "engine/net/cluster/roles.h"
 #include "engine/net/protocol.h"
 #include "engine/net/server.h"
@@ -39,7 +41,6 @@ std::vector<std::string> SplitRegions(const std::string& text) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Relay server: matchmaking rooms and the per-room input relay"};
-  app.set_version_flag("--version", std::string("relay-server ") + LATTICE_VERSION);
   std::uint16_t port = 7350;
   std::string bind = "0.0.0.0";
   std::string regions = "eu";
@@ -84,13 +85,13 @@ int main(int argc, char** argv) {
                  "Game node: how long its rooms stay listed after its last refresh")
       ->check(CLI::Range(300, 60000))
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("relay-server", app, argc, argv)) return *exit;
 
   relay::server::ConfigureLogging(logFormat);
   relay::ServerConfig config;
   config.BindHost = bind;
   config.Port = port;
-  config.Version = LATTICE_VERSION;
+  config.Version = lattice::cli::VERSION_TEXT;
   config.Regions = SplitRegions(regions);
   config.AppId = appId;
   config.MaxRooms = maxRooms;
@@ -158,10 +159,11 @@ int main(int argc, char** argv) {
       const relay::ServerMetrics& m = server.Metrics();
       const bool draining = m.Draining.load(std::memory_order_relaxed);
       response.status = draining ? 503 : 200;
-      response.set_content(fmt::format(R"({{"status":"{}","version":"{}","uptime_seconds":{:.0f}}})",
-                                       draining ? "draining" : "ok", LATTICE_VERSION, m.UptimeSeconds()) +
-                               "\n",
-                           "application/json");
+      response.set_content(
+          fmt::format(R"({{"status":"{}","version":"{}","uptime_seconds":{:.0f}}})",
+                      draining ? "draining" : "ok", lattice::cli::VERSION_TEXT, m.UptimeSeconds()) +
+              "\n",
+          "application/json");
     });
     if (!metrics.bind_to_port(metricsHost, metricsPort)) {
       spdlog::error("cannot bind the metrics endpoint to {}:{}", metricsHost, metricsPort);
