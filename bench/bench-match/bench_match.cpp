@@ -9,6 +9,9 @@
 //   SessionStep/<map>        one tick through the session runner (its frame ring, checksums, events)
 //   SyncTest7/<map>          the same with the sync test at distance 7: the tick, then the last 7 ticks
 //                            re-simulated from the saved frame and their checksums compared
+//   ContinuousSession/<map>, ContinuousNetworkedSession/<map>
+//                            20-minute sessions that never go back to an earlier frame (see
+//                            continuous_session.cpp)
 //
 // Every benchmark reports allocs_per_tick, the heap allocations of its timed part per simulated tick
 // (re-simulated ticks of the sync test not counted as ticks), and the characters alive on the warm frame
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench-match/allocation_counter.h"
+#include "bench/bench-match/continuous_session.h"
 #include "bench/bench-match/warm_match.h"
 #include "engine/physics/frame/physics_frame.h"
 #include "engine/session/session_runner.h"
@@ -229,6 +233,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("SyncTest7/" + map).c_str(), SessionTick, map, SYNC_TEST_DEPTH)
         ->Unit(benchmark::kMicrosecond);
   }
+  for (const std::string& map : headline)
+    bench::RegisterContinuousSessions(map);
   for (const std::string& map : maps) {
     if (std::find(headline.begin(), headline.end(), map) != headline.end()) continue;
     benchmark::RegisterBenchmark(("MatchTick/" + map).c_str(), MatchTick, map)->Unit(benchmark::kMicrosecond);
