@@ -19,9 +19,14 @@ struct ServerConfig {
   std::vector<std::string> Regions = {"eu"};  // regions this process serves
   std::string AppId;                          // empty: any application id is accepted
   std::size_t MaxRooms = 1000;
-  std::size_t MaxConnections = 4000;    // at most 4095 (ENet's peer limit)
-  std::uint32_t PeerTimeoutMs = 5000;   // a silent peer is dropped after this long
-  std::uint32_t HelloTimeoutMs = 5000;  // a connection must say hello within this time
+  std::size_t MaxConnections = 4000;   // at most 4095 (ENet's peer limit)
+  std::uint32_t PeerTimeoutMs = 5000;  // a silent peer is dropped after this long
+  // A connection must say hello within this time. A burst of connections (a thousand players of fifty
+  // rooms at once) queues hellos behind each other's handshakes and retransmissions for seconds.
+  std::uint32_t HelloTimeoutMs = 15000;
+  // Receive and send buffers of the socket, so that a burst of datagrams waits in the kernel instead
+  // of being dropped; the kernel may grant less (net.core.rmem_max / wmem_max), which the start logs.
+  std::size_t SocketBufferBytes = 8u << 20;
   std::uint32_t MaxControlMessagesPerSecond = 300;
   std::uint32_t MaxUnreliableMessagesPerSecond = 1000;
 };
