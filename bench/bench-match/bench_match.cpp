@@ -5,7 +5,8 @@
 //   PredictionWindow/<map>   the worst frame a client renders after a late input: restore the verified
 //                            frame, then 9 ticks (the verified one and 8 predicted) each followed by a
 //                            save into the frame ring (the verified one also checksummed, as the
-//                            session does); the time is per window, against 16.7 ms of a 60 Hz frame
+//                            session does on a relay's checksum tick: the worst window); the time is
+//                            per window, against 16.7 ms of a 60 Hz frame
 //   SessionStep/<map>        one tick through the session runner (its frame ring, checksums, events)
 //   SyncTest7/<map>          the same with the sync test at distance 7: the tick, then the last 7 ticks
 //                            re-simulated from the saved frame and their checksums compared
