@@ -69,12 +69,13 @@ class LoadClient final : public relay::InputRelayListener {
   relay::Client Net;
   bool Failed = false;
 
-  // Sends the input of every tick whose start the client's clock has reached.
+  // Sends the input of every tick whose start the client's send clock has reached (the relay steers it
+  // so that the input arrives just before the server's tick starts).
   void SendDueInput(std::int64_t nowUs) {
     relay::InputRelay& relay = Net.Relay();
     if (!relay.Running() || !relay.HasClock()) return;
     const std::int64_t period = 1'000'000 / relay.Info().TickRate;
-    const std::int64_t serverNow = relay.EstimatedServerTimeUs();
+    const std::int64_t serverNow = relay.SendClockUs();
     if (relay.LastConfirmedTick() != relay::NO_TICK)
       nextInput_ = std::max(nextInput_, relay.LastConfirmedTick() + 1);
     while (static_cast<std::int64_t>(nextInput_) * period <= serverNow) {
@@ -91,7 +92,7 @@ class LoadClient final : public relay::InputRelayListener {
     const relay::InputRelay& relay = const_cast<relay::Client&>(Net).Relay();
     if (!relay.Running() || !relay.HasClock()) return 2000;
     const std::int64_t period = 1'000'000 / relay.Info().TickRate;
-    return static_cast<std::int64_t>(nextInput_) * period - relay.EstimatedServerTimeUs();
+    return static_cast<std::int64_t>(nextInput_) * period - relay.SendClockUs();
   }
 
   void OnTickConfirmed(const relay::ConfirmedTick& tick) override {
