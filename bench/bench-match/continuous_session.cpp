@@ -9,7 +9,8 @@
 //                                      the time is the whole session's
 //
 // Both report allocs_per_tick, the heap allocations (operator new, in every thread: the embedded
-// relay's too) per verified tick once the session runs.
+// relay's too) per verified tick once the session runs; the networked one also reports
+// client_allocs_per_tick, those of the client's thread (the session and the relay client) alone.
 #include "bench/bench-match/continuous_session.h"
 
 #include <chrono>
@@ -117,6 +118,8 @@ void ContinuousNetworkedSession(benchmark::State& state, const WarmMatch& match)
     }
     state.counters["allocs_per_tick"] = static_cast<double>(allocations.Count()) / ticks;
     state.counters["allocs"] = static_cast<double>(allocations.Count());
+    // The client's own thread (session, relay client) apart from the embedded server's.
+    state.counters["client_allocs_per_tick"] = static_cast<double>(allocations.CountOnThisThread()) / ticks;
     state.counters["verified_ticks"] = ticks;
     state.counters["desyncs"] = static_cast<double>(session.Desyncs().size());
   }
