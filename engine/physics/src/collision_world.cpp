@@ -130,7 +130,7 @@ void CollisionWorld2D::MoveEntity(int32_t index, const Transform2D& transform) {
   } else {
     const FixedVec2 center =
         detail::ColliderCenter(transform.Position, transform.Rotation, shape.Collider.Offset);
-    shape.Shape = detail::MakeWorldShape(shape.Collider.Shape, center, transform.Rotation);
+    detail::PlaceWorldShape(shape.Shape, shape.Collider.Shape, center, transform.Rotation);
   }
   entry.Bounds = shape.Shape.Bounds;
 }
