@@ -22,7 +22,7 @@ namespace client {
 struct MatchRenderOptions {
   int LocalSlot = 0;  // highlighted and followed by the camera
   bool FollowLocal = true;
-  std::string Caption;  // shown in a pill at the top left (the map's display name when empty)
+  std::string Caption;   // shown in a pill at the top left (the map's display name when empty)
   float UnitsHigh = 17;  // world units from the bottom of the screen to the top
 };
 
@@ -39,8 +39,8 @@ class MatchRenderer {
   static constexpr int MAX_SLOTS = 64;
 
   struct SlotView {
-    int8_t Facing = 1;       // +1 right, -1 left
-    std::string Name;        // the name tag's text
+    int8_t Facing = 1;  // +1 right, -1 left
+    std::string Name;   // the name tag's text
     bool NameIsFallback = false;
   };
   struct NameTag {
@@ -49,17 +49,20 @@ class MatchRenderer {
     bool Local = false;
   };
 
-  void PlaceCamera(lattice::app::Painter& painter, lattice::SimFrame& frame, const MatchRenderOptions& options);
+  void PlaceCamera(lattice::app::Painter& painter, lattice::SimFrame& frame,
+                   const MatchRenderOptions& options);
   void DrawBackground(lattice::app::Painter& painter, MapFamily family);
   void DrawGround(lattice::app::Painter& painter, lattice::SimFrame& frame, MapFamily family);
-  void DrawGroundFace(lattice::app::Painter& painter, const FamilyArt& set, float left, float bottom, float right,
-                      float top, float topHeight);
+  void DrawGroundFace(lattice::app::Painter& painter, const FamilyArt& set, float left, float bottom,
+                      float right, float top, float topHeight);
   void DrawEntities(lattice::app::Painter& painter, lattice::SimFrame& frame, MapFamily family, bool hazards);
   void DrawMarkers(lattice::app::Painter& painter, lattice::SimFrame& frame);
   void DrawCharacter(lattice::app::Painter& painter, lattice::SimFrame& frame, lattice::EntityHandle entity,
                      const game::Agent& agent, const lattice::Transform2D& transform);
-  void DrawCharacters(lattice::app::Painter& painter, lattice::SimFrame& frame, const MatchRenderOptions& options);
-  void DrawCaption(lattice::app::Painter& painter, lattice::SimFrame& frame, const MatchRenderOptions& options);
+  void DrawCharacters(lattice::app::Painter& painter, lattice::SimFrame& frame,
+                      const MatchRenderOptions& options);
+  void DrawCaption(lattice::app::Painter& painter, lattice::SimFrame& frame,
+                   const MatchRenderOptions& options);
   const std::string& NameOf(lattice::SimFrame& frame, int slot, lattice::EntityHandle entity);
 
   std::vector<PlayerAnimationSettings> catalogue;

@@ -43,7 +43,8 @@ class TemporarySdlPainter final : public lattice::app::Painter {
   void DrawSprite(lattice::app::SpriteRef sprite, const lattice::app::Rect& destination,
                   const lattice::app::SpriteDraw& how) override;
   lattice::app::Vec2 MeasureText(std::string_view text, const lattice::app::TextStyle& style) override;
-  void DrawText(std::string_view text, lattice::app::Vec2 topLeft, const lattice::app::TextStyle& style) override;
+  void DrawText(std::string_view text, lattice::app::Vec2 topLeft,
+                const lattice::app::TextStyle& style) override;
 
  private:
   struct Font {
@@ -66,7 +67,8 @@ class TemporarySdlPainter final : public lattice::app::Painter {
   _TTF_Font* FontFor(lattice::app::FontFace face, int pixelSize, int outline);
   const TextLine* CachedLine(std::string_view text, const lattice::app::TextStyle& style);
   void FillFan(std::span<const lattice::app::Vec2> points, lattice::app::Color color);
-  void RoundedOutline(const lattice::app::Rect& rect, float radius, std::vector<lattice::app::Vec2>& out) const;
+  void RoundedOutline(const lattice::app::Rect& rect, float radius,
+                      std::vector<lattice::app::Vec2>& out) const;
 
   SDL_Renderer* renderer;
   lattice::app::SpriteRegistry& sprites;

@@ -315,7 +315,7 @@ FAMILIES = {
                     detail="#FFB020", deco="pipes", clouds="#DDE3EC"),
     "sky": dict(sky=("#A0C4FF", "#E4EEFF"), far="#FFFFFF", near="#F1F5FF", top="#FFFFFF", earth="#B9C8F5",
                 detail="#94A8E8", deco="balloons", clouds="#FFFFFF"),
-    "volcano": dict(sky=("#5C2A2A", "#B8553A"), far="#6E3434", near="#4E2727", top="#7A4E3A", earth="#3E2C2C",
+    "volcano": dict(sky=("#5C2A2A", "#B8553A"), far="#6E3434", near="#4E2727", top="#B86B45", earth="#3E2C2C",
                     detail="#FF6B3D", deco="embers", clouds="#9C5A4A"),
     "glacier": dict(sky=("#BFE6FF", "#DFF6FF"), far="#E8F7FF", near="#CBEAFB", top="#FFFFFF", earth="#BFEFFF",
                     detail="#8FD3F0", deco="crystals", clouds="#FFFFFF"),
@@ -362,7 +362,7 @@ def backgrounds():
         # Clouds: a wide, tiling band with transparent sky between.
         clouds = "".join(cloud(x, y, s, f["clouds"]) for x, y, s in ((120, 70, 1.4), (420, 40, 1.0), (700, 90, 1.7), (930, 50, 0.9)))
         if family == "volcano":
-            clouds = "".join(cloud(x, y, s, f["clouds"], 0.55) for x, y, s in ((150, 60, 1.8), (600, 40, 2.2), (900, 80, 1.3)))
+            clouds = "".join(cloud(x, y, s, f["clouds"], 0.55) for x, y, s in ((150, 70, 1.6), (600, 80, 1.7), (900, 80, 1.3)))
         put(f"{base}/clouds", svg(1024, 160, clouds))
         # Far layer: soft hills (mountains for canyon, volcano and glacier; a skyline for the factory).
         far = f["far"]

@@ -7,7 +7,7 @@ using lattice::app::Painter;
 
 namespace {
 
-constexpr std::string_view FAMILY_NAMES[MAP_FAMILY_COUNT] = {"meadow", "canyon", "factory",
+constexpr std::string_view FAMILY_NAMES[MAP_FAMILY_COUNT] = {"meadow", "canyon",  "factory",
                                                              "sky",    "volcano", "glacier"};
 
 const GroundColours GROUND_COLOURS[MAP_FAMILY_COUNT] = {
@@ -15,7 +15,7 @@ const GroundColours GROUND_COLOURS[MAP_FAMILY_COUNT] = {
     {Color::Hex(0xC0603A), Color::Hex(0x592A17), Color::Hex(0xF4A259), Color::Hex(0x8D4708)},
     {Color::Hex(0x5C677D), Color::Hex(0x252D3C), Color::Hex(0x8D99AE), Color::Hex(0x354259)},
     {Color::Hex(0xB9C8F5), Color::Hex(0x6F83C4), Color::Hex(0xFFFFFF), Color::Hex(0x8FA8D8)},
-    {Color::Hex(0x3E2C2C), Color::Hex(0x1E1212), Color::Hex(0x7A4E3A), Color::Hex(0x3A2217)},
+    {Color::Hex(0x3E2C2C), Color::Hex(0x1E1212), Color::Hex(0xB86B45), Color::Hex(0x55301D)},
     {Color::Hex(0xBFEFFF), Color::Hex(0x5AAFD6), Color::Hex(0xFFFFFF), Color::Hex(0x8FA8D8)},
 };
 
@@ -25,8 +25,10 @@ struct SceneFamily {
   MapFamily Family;
 };
 constexpr SceneFamily SCENE_FAMILIES[] = {
-    {"Tutorial", MapFamily::Meadow},           {"EliminationPit", MapFamily::Canyon},
-    {"EliminationSpinner", MapFamily::Factory}, {"EliminationStorm", MapFamily::Sky},
+    {"Tutorial", MapFamily::Meadow},
+    {"EliminationPit", MapFamily::Canyon},
+    {"EliminationSpinner", MapFamily::Factory},
+    {"EliminationStorm", MapFamily::Sky},
     {"EliminationDrop", MapFamily::Volcano},
 };
 
@@ -36,8 +38,8 @@ struct Keyword {
   MapFamily Family;
 };
 constexpr Keyword KEYWORDS[] = {
-    {"Meadow", MapFamily::Meadow},   {"Canyon", MapFamily::Canyon},   {"Factory", MapFamily::Factory},
-    {"Sky", MapFamily::Sky},         {"Volcano", MapFamily::Volcano}, {"Glacier", MapFamily::Glacier},
+    {"Meadow", MapFamily::Meadow}, {"Canyon", MapFamily::Canyon},   {"Factory", MapFamily::Factory},
+    {"Sky", MapFamily::Sky},       {"Volcano", MapFamily::Volcano}, {"Glacier", MapFamily::Glacier},
 };
 
 const char* const DROPPING_LOOKS[3] = {"dropping_normal", "dropping_touched", "dropping_double_touched"};

@@ -99,7 +99,8 @@ void DrawSlab(Painter& painter, const ThreeSlice& slab, const Rect& rect) {
   const float left = std::round(rect.X), right = std::round(rect.X + rect.W);
   const float top = std::round(rect.Y), bottom = std::round(rect.Y + rect.H);
   const float innerLeft = std::round(rect.X + capWidth), innerRight = std::round(rect.X + rect.W - capWidth);
-  if (innerRight > innerLeft) painter.DrawSprite(slab.Middle, {innerLeft - 1, top, innerRight - innerLeft + 2, bottom - top});
+  if (innerRight > innerLeft)
+    painter.DrawSprite(slab.Middle, {innerLeft - 1, top, innerRight - innerLeft + 2, bottom - top});
   painter.DrawSprite(slab.Left, {left, top, innerLeft - left, bottom - top});
   painter.DrawSprite(slab.Right, {innerRight, top, right - innerRight, bottom - top});
 }
@@ -139,7 +140,8 @@ void MatchRenderer::Draw(Painter& painter, lattice::SimFrame& frame, const Match
   DrawCaption(painter, frame, options);
 }
 
-void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame, const MatchRenderOptions& options) {
+void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
+                                const MatchRenderOptions& options) {
   camera.Screen = painter.ScreenSize();
   camera.PixelsPerUnit = WorldCamera::ZoomFor(camera.Screen, options.UnitsHigh);
   const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
@@ -154,13 +156,36 @@ void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame, cons
     cameraPlaced = true;
     return;
   }
+  // The local character; a viewer without one (a match of bots) follows the leader, the living
+  // character furthest right.
+  bool found = false;
+  float x = 0, y = 0;
+  float leaderX = 0, leaderY = 0;
+  bool leader = false;
   auto characters = frame.MakeFilter<game::Agent, lattice::Transform2D>(false);
   lattice::EntityHandle entity;
   game::Agent* agent;
   lattice::Transform2D* transform;
   while (characters.Next(entity, agent, transform)) {
-    if (agent->PlayerRef.Index != options.LocalSlot) continue;
-    const float x = ToFloat(transform->Position.X), y = ToFloat(transform->Position.Y) + 1.5f;
+    const float cx = ToFloat(transform->Position.X), cy = ToFloat(transform->Position.Y);
+    if (agent->PlayerRef.Index == options.LocalSlot) {
+      found = true;
+      x = cx;
+      y = cy;
+    }
+    if (agent->IsAlive() && (!leader || cx > leaderX)) {
+      leader = true;
+      leaderX = cx;
+      leaderY = cy;
+    }
+  }
+  if (!found && leader) {
+    x = leaderX;
+    y = leaderY;
+    found = true;
+  }
+  if (found) {
+    y += 1.5f;
     if (!cameraPlaced) {
       camera.CenterX = x;
       camera.CenterY = y;
@@ -192,7 +217,7 @@ void MatchRenderer::DrawBackground(Painter& painter, MapFamily family) {
       DrawTile(painter, sprite, x, top, x + width + 1, lower);
   };
   layer(set.Clouds, screen.Y * 0.26f, 0.04f, screen.Y * 0.36f, screen.Y * 0.3f, 0);
-  layer(set.Far, screen.Y * 0.6f, 0.12f, screen.Y * 0.92f, screen.Y * 0.92f, 0);
+  layer(set.Far, screen.Y * 0.66f, 0.12f, screen.Y * 1.01f, screen.Y * 1.01f, 0);
   layer(set.Near, screen.Y * 0.42f, 0.3f, screen.Y * 1.06f, screen.Y * 1.06f, 0);
 }
 
@@ -216,7 +241,8 @@ void MatchRenderer::DrawMarkers(Painter& painter, lattice::SimFrame& frame) {
 
 void MatchRenderer::DrawGround(Painter& painter, lattice::SimFrame& frame, MapFamily family) {
   const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
-  const auto* statics = map != nullptr ? frame.FindAsset<lattice::StaticColliderSet>(map->StaticColliders) : nullptr;
+  const auto* statics =
+      map != nullptr ? frame.FindAsset<lattice::StaticColliderSet>(map->StaticColliders) : nullptr;
   if (statics == nullptr) return;
   const FamilyArt& set = art.Families[static_cast<size_t>(family)];
   const GroundColours& colours = GroundColoursOf(family);
@@ -306,7 +332,8 @@ void MatchRenderer::DrawGround(Painter& painter, lattice::SimFrame& frame, MapFa
         const float length = std::sqrt(normal.X * normal.X + normal.Y * normal.Y);
         if (length <= 0 || normal.Y / length < 0.3f) continue;
         const float thickness = camera.Pixels(topHeight * 0.6f);
-        const Vec2 sa = camera.ToScreen(a.X, a.Y - topHeight * 0.2f), sb = camera.ToScreen(b.X, b.Y - topHeight * 0.2f);
+        const Vec2 sa = camera.ToScreen(a.X, a.Y - topHeight * 0.2f),
+                   sb = camera.ToScreen(b.X, b.Y - topHeight * 0.2f);
         painter.Line(sa, sb, thickness + outline * 2, colours.TopOutline);
         painter.Line(sa, sb, thickness, colours.Top);
       }
@@ -314,8 +341,8 @@ void MatchRenderer::DrawGround(Painter& painter, lattice::SimFrame& frame, MapFa
   }
 }
 
-void MatchRenderer::DrawGroundFace(Painter& painter, const FamilyArt& set, float left, float bottom, float right,
-                                   float top, float topHeight) {
+void MatchRenderer::DrawGroundFace(Painter& painter, const FamilyArt& set, float left, float bottom,
+                                   float right, float top, float topHeight) {
   // The earth's pattern on a 4-unit world grid, only where it shows.
   painter.PushClip(camera.ToScreen(left, bottom, right, top));
   constexpr float TILE = 4;
@@ -365,7 +392,8 @@ void MatchRenderer::DrawEntities(Painter& painter, lattice::SimFrame& frame, Map
         hx = hy = ToFloat(collider->Shape.Radius);
       }
       const float reach = std::max(hx, hy);
-      if (!camera.Sees(centre.X - reach, centre.Y - reach, centre.X + reach, centre.Y + reach + 0.6f)) continue;
+      if (!camera.Sees(centre.X - reach, centre.Y - reach, centre.X + reach, centre.Y + reach + 0.6f))
+        continue;
       const float left = centre.X - hx, right = centre.X + hx, bottom = centre.Y - hy, top = centre.Y + hy;
       const bool spins = frame.Has<game::SpinPlatform>(entity);
       const bool moves = frame.Has<game::MovingPlatform>(entity);
@@ -396,7 +424,8 @@ void MatchRenderer::DrawEntities(Painter& painter, lattice::SimFrame& frame, Map
         painter.PopClip();
         if (hy > hx && hy < 1.5f) {
           for (float x = left; x < right - 0.01f; x += 0.4f) {
-            const Vec2 a = camera.ToScreen(x, top + 0.4f), b = camera.ToScreen(std::min(x + 0.4f, right), top - 0.05f);
+            const Vec2 a = camera.ToScreen(x, top + 0.4f),
+                       b = camera.ToScreen(std::min(x + 0.4f, right), top - 0.05f);
             DrawTile(painter, art.Spikes, a.X, a.Y, b.X, b.Y);
           }
         }
@@ -464,12 +493,14 @@ void MatchRenderer::DrawCharacter(Painter& painter, lattice::SimFrame& frame, la
   if (agent.IsRespawning()) how.Tint.A = (tick / 6) % 2 == 0 ? 90 : 170;
   const float x = ToFloat(transform.Position.X);
   const float bottom = ToFloat(transform.Position.Y) - CHARACTER_HALF_HEIGHT - CHARACTER_FOOT_MARGIN;
-  painter.DrawSprite((*frames)[static_cast<size_t>(step) % frames->size()],
-                     camera.ToScreen(x - CHARACTER_WIDTH / 2, bottom, x + CHARACTER_WIDTH / 2, bottom + CHARACTER_HEIGHT),
-                     how);
+  painter.DrawSprite(
+      (*frames)[static_cast<size_t>(step) % frames->size()],
+      camera.ToScreen(x - CHARACTER_WIDTH / 2, bottom, x + CHARACTER_WIDTH / 2, bottom + CHARACTER_HEIGHT),
+      how);
 }
 
-void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame, const MatchRenderOptions& options) {
+void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
+                                   const MatchRenderOptions& options) {
   const int32_t tick = frame.Number();
   const float scale = camera.Screen.Y / 1080.0f;
   TextStyle tagStyle;
@@ -497,7 +528,8 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame, c
         const auto* kcc = frame.TryGet<game::CustomKCC>(entity);
         if (kcc != nullptr && kcc->IsGrounded)
           painter.DrawSprite(art.Shadow, camera.ToScreen(x - 0.55f, feet - 0.12f, x + 0.55f, feet + 0.14f));
-        if (local) painter.DrawSprite(art.Ring, camera.ToScreen(x - 0.72f, feet - 0.2f, x + 0.72f, feet + 0.26f));
+        if (local)
+          painter.DrawSprite(art.Ring, camera.ToScreen(x - 0.72f, feet - 0.2f, x + 0.72f, feet + 0.26f));
       } else if (pass == 1 && !local) {
         DrawCharacter(painter, frame, entity, *agent, *transform);
       } else if (pass == 2 && local) {
@@ -506,7 +538,8 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame, c
         const std::string& name = NameOf(frame, slot, entity);
         const Vec2 size = painter.MeasureText(name, tagStyle);
         const Vec2 head = camera.ToScreen(x, y + HEAD_ABOVE_CENTRE);
-        tags[static_cast<size_t>(tagCount++)] = {{head.X - size.X / 2, head.Y - size.Y, size.X, size.Y}, slot, local};
+        tags[static_cast<size_t>(tagCount++)] = {
+            {head.X - size.X / 2, head.Y - size.Y, size.X, size.Y}, slot, local};
       }
     }
   }
@@ -522,8 +555,8 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame, c
       bool moved = false;
       for (int j = 0; j < i; ++j) {
         const Rect& other = tags[static_cast<size_t>(j)].Box;
-        const bool overlaps = box.X < other.X + other.W && other.X < box.X + box.W && box.Y < other.Y + other.H &&
-                              other.Y < box.Y + box.H;
+        const bool overlaps = box.X < other.X + other.W && other.X < box.X + box.W &&
+                              box.Y < other.Y + other.H && other.Y < box.Y + box.H;
         if (overlaps) {
           box.Y = other.Y - box.H - gap;
           moved = true;
@@ -554,7 +587,8 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame, c
   }
 }
 
-void MatchRenderer::DrawCaption(Painter& painter, lattice::SimFrame& frame, const MatchRenderOptions& options) {
+void MatchRenderer::DrawCaption(Painter& painter, lattice::SimFrame& frame,
+                                const MatchRenderOptions& options) {
   std::string_view caption = options.Caption;
   if (caption.empty()) {
     const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());

@@ -29,8 +29,8 @@ const char* FontPath(FontFace face) {
 }
 
 bool SameStyle(const TextStyle& a, const TextStyle& b) {
-  return a.PixelSize == b.PixelSize && a.Fill == b.Fill && a.Face == b.Face && a.OutlineWidth == b.OutlineWidth &&
-         a.Outline == b.Outline;
+  return a.PixelSize == b.PixelSize && a.Fill == b.Fill && a.Face == b.Face &&
+         a.OutlineWidth == b.OutlineWidth && a.Outline == b.Outline;
 }
 
 }  // namespace
@@ -95,7 +95,8 @@ void TemporarySdlPainter::PopOpacity() {
 }
 
 SDL_Color TemporarySdlPainter::Shaded(Color color) const {
-  return {color.R, color.G, color.B, static_cast<uint8_t>(std::lround(static_cast<float>(color.A) * opacity))};
+  return {color.R, color.G, color.B,
+          static_cast<uint8_t>(std::lround(static_cast<float>(color.A) * opacity))};
 }
 
 void TemporarySdlPainter::FillRect(const Rect& rect, Color color) {
@@ -172,8 +173,8 @@ void TemporarySdlPainter::Line(Vec2 from, Vec2 to, float width, Color color) {
   const float length = std::sqrt(dx * dx + dy * dy);
   if (length <= 0) return;
   const float nx = -dy / length * width / 2, ny = dx / length * width / 2;
-  const Vec2 quad[4] = {{from.X + nx, from.Y + ny}, {to.X + nx, to.Y + ny}, {to.X - nx, to.Y - ny},
-                        {from.X - nx, from.Y - ny}};
+  const Vec2 quad[4] = {
+      {from.X + nx, from.Y + ny}, {to.X + nx, to.Y + ny}, {to.X - nx, to.Y - ny}, {from.X - nx, from.Y - ny}};
   FillFan(quad, color);
   if (width >= 4) {  // round ends
     FillCircle(from, width / 2, color);
@@ -230,7 +231,8 @@ _TTF_Font* TemporarySdlPainter::FontFor(FontFace face, int pixelSize, int outlin
   return handle;
 }
 
-const TemporarySdlPainter::TextLine* TemporarySdlPainter::CachedLine(std::string_view text, const TextStyle& style) {
+const TemporarySdlPainter::TextLine* TemporarySdlPainter::CachedLine(std::string_view text,
+                                                                     const TextStyle& style) {
   TextLine* free = nullptr;
   for (TextLine& line : lines) {
     if (line.Texture != nullptr && line.Text == text && SameStyle(line.Style, style)) {
@@ -244,7 +246,8 @@ const TemporarySdlPainter::TextLine* TemporarySdlPainter::CachedLine(std::string
   _TTF_Font* font = FontFor(style.Face, size, 0);
   if (font == nullptr || text.empty()) return nullptr;
   const std::string copy(text);
-  SDL_Surface* fill = TTF_RenderUTF8_Blended(font, copy.c_str(), {style.Fill.R, style.Fill.G, style.Fill.B, 255});
+  SDL_Surface* fill =
+      TTF_RenderUTF8_Blended(font, copy.c_str(), {style.Fill.R, style.Fill.G, style.Fill.B, 255});
   if (fill == nullptr) return nullptr;
   SDL_Surface* surface = fill;
   if (outlineWidth > 0) {
@@ -275,16 +278,18 @@ const TemporarySdlPainter::TextLine* TemporarySdlPainter::CachedLine(std::string
 Vec2 TemporarySdlPainter::MeasureText(std::string_view text, const TextStyle& style) {
   const TextLine* line = CachedLine(text, style);
   if (line == nullptr) return {};
-  return {static_cast<float>(line->Width - 2 * line->Padding), static_cast<float>(line->Height - 2 * line->Padding)};
+  return {static_cast<float>(line->Width - 2 * line->Padding),
+          static_cast<float>(line->Height - 2 * line->Padding)};
 }
 
 void TemporarySdlPainter::DrawText(std::string_view text, Vec2 topLeft, const TextStyle& style) {
   const TextLine* line = CachedLine(text, style);
   if (line == nullptr) return;
-  SDL_SetTextureAlphaMod(line->Texture, static_cast<uint8_t>(std::lround(255 * opacity * style.Fill.A / 255.0f)));
+  SDL_SetTextureAlphaMod(line->Texture,
+                         static_cast<uint8_t>(std::lround(255 * opacity * style.Fill.A / 255.0f)));
   const SDL_FRect target{std::round(topLeft.X) - static_cast<float>(line->Padding),
-                         std::round(topLeft.Y) - static_cast<float>(line->Padding), static_cast<float>(line->Width),
-                         static_cast<float>(line->Height)};
+                         std::round(topLeft.Y) - static_cast<float>(line->Padding),
+                         static_cast<float>(line->Width), static_cast<float>(line->Height)};
   SDL_RenderCopyF(renderer, line->Texture, nullptr, &target);
 }
 
