@@ -381,7 +381,17 @@ def backgrounds():
                         blocks.append(f'<rect x="{wx}" y="{wy}" width="12" height="16" rx="3" fill="#FFE8A3" opacity="0.55"/>')
                 x += w
             far_svg = "".join(blocks)
-        elif family in ("canyon", "volcano", "glacier"):
+        elif family == "canyon":
+            # Mesas: flat-topped buttes with a band of darker rock.
+            mesas = []
+            for x, w, h in ((20, 200, 200), (250, 150, 260), (430, 250, 170), (700, 170, 240), (890, 120, 190)):
+                top = 400 - h
+                mesas.append(f'<path d="M{x} 400 L{x + 18} {top + 14} Q{x + 22} {top} {x + 40} {top} L{x + w - 40} {top} '
+                             f'Q{x + w - 22} {top} {x + w - 18} {top + 14} L{x + w} 400 Z" fill="{far}" stroke="{shade(far, -0.12)}" stroke-width="6" stroke-linejoin="round"/>')
+                mesas.append(f'<rect x="{x + 14}" y="{top + 40}" width="{w - 28}" height="16" fill="{shade(far, -0.1)}"/>')
+            far_svg = "".join(mesas) + f'<rect x="0" y="330" width="1024" height="70" fill="{shade(far, -0.06)}"/>'
+
+        elif family in ("volcano", "glacier"):
             far_svg = f'<path d="{mountains_path(1024, 400, 400, 5, 1.3)}" fill="{far}" stroke="{shade(far, -0.1)}" stroke-width="6" stroke-linejoin="round"/>'
             if family == "glacier":
                 far_svg += f'<path d="{mountains_path(1024, 400, 400, 5, 1.3)}" fill="none" stroke="#FFFFFF" stroke-width="3"/>'
