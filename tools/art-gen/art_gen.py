@@ -474,11 +474,12 @@ def three_slice(name, fill, top_face, line, height=40, extra_mid="", extra_cap="
     """A pill-ended slab as a left cap, a stretchable middle and a right cap, each `height` tall."""
     r = height / 2
     inset = 2.5
-    # Left cap: a half pill of width r.
-    left = (f'<path d="M{r} {inset} A{r - inset} {r - inset} 0 0 0 {r} {height - inset} Z" fill="{fill}" stroke="{line}" stroke-width="{inset * 2}" stroke-linejoin="round"/>'
-            f'<path d="M{r} {inset} A{r - inset} {r - inset} 0 0 0 {inset + 1} {r * 0.8} L{r} {r * 0.8} Z" fill="{top_face}"/>'
-            f'<rect x="{r - 0.5}" y="{inset * 2}" width="2" height="{height - inset * 4}" fill="{fill}"/>'
-            f'<rect x="{r - 0.5}" y="{inset * 2}" width="2" height="{r * 0.8 - inset * 2}" fill="{top_face}"/>')
+    # Left cap: a half pill of width r (+1 to overlap the middle). Only the arc is outlined, so no line
+    # shows where the cap meets the middle.
+    arc = f"M{r + 1} {inset} L{r} {inset} A{r - inset} {r - inset} 0 0 0 {r} {height - inset} L{r + 1} {height - inset}"
+    left = (f'<path d="{arc} Z" fill="{fill}"/>'
+            f'<path d="M{r + 1} {inset} L{r} {inset} A{r - inset} {r - inset} 0 0 0 {inset + 1} {r * 0.8} L{r + 1} {r * 0.8} Z" fill="{top_face}"/>'
+            f'<path d="{arc}" fill="none" stroke="{line}" stroke-width="{inset * 2}" stroke-linejoin="round"/>')
     put(f"{name}_left", svg(r + 1, height, left + extra_cap, stretch=True))
     right = f'<g transform="translate({r + 1} 0) scale(-1 1)">{left}</g>'
     put(f"{name}_right", svg(r + 1, height, right + extra_cap, stretch=True))
@@ -666,10 +667,10 @@ def logo():
         parts.append(f'<g transform="rotate({rot} {x} 100)"><rect x="{x - 34}" y="58" width="68" height="84" rx="22" fill="{colour}" stroke="{outline_of(colour)}" stroke-width="6"/>'
                      f'<rect x="{x - 24}" y="66" width="30" height="14" rx="7" fill="#FFFFFF" opacity="0.35"/>'
                      f'<text x="{x}" y="124" font-family="Quicksand, sans-serif" font-weight="bold" font-size="64" text-anchor="middle" fill="#FFFFFF" stroke="{outline_of(colour)}" stroke-width="3" paint-order="stroke">{letter}</text></g>')
-    parts.append('<rect x="170" y="158" width="300" height="76" rx="38" fill="#2B2D42"/>'
-                 '<text x="320" y="214" font-family="Quicksand, sans-serif" font-weight="bold" font-size="56" text-anchor="middle" fill="#FFFFFF">PARTY</text>')
-    parts.append('<circle cx="500" cy="176" r="16" fill="#FFD166" stroke="#B8860B" stroke-width="4"/><circle cx="140" cy="186" r="10" fill="#4DA3FF" stroke="#1F5FB3" stroke-width="3"/>')
-    put("ui/logo", svg(640, 250, "".join(parts)))
+    parts.append('<rect x="132" y="158" width="300" height="76" rx="38" fill="#2B2D42"/>'
+                 '<text x="282" y="214" font-family="Quicksand, sans-serif" font-weight="bold" font-size="56" text-anchor="middle" fill="#FFFFFF">PARTY</text>')
+    parts.append('<circle cx="466" cy="180" r="16" fill="#FFD166" stroke="#B8860B" stroke-width="4"/><circle cx="102" cy="190" r="10" fill="#4DA3FF" stroke="#1F5FB3" stroke-width="3"/>')
+    put("ui/logo", svg(564, 250, "".join(parts)))
 
 
 # ---------------------------------------------------------------------------------------------------- main
