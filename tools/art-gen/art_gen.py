@@ -396,7 +396,9 @@ def backgrounds():
             if family == "glacier":
                 far_svg += f'<path d="{mountains_path(1024, 400, 400, 5, 1.3)}" fill="none" stroke="#FFFFFF" stroke-width="3"/>'
             if family == "volcano":
-                far_svg += '<path d="M460 400 L520 170 L560 170 L620 400 Z" fill="#5A2E2E"/><ellipse cx="540" cy="172" rx="26" ry="8" fill="#FF6B3D"/>'
+                far_svg += ('<path d="M430 400 L515 168 Q540 160 565 168 L650 400 Z" fill="#4A2424" stroke="#3A1C1C" stroke-width="6" stroke-linejoin="round"/>'
+                            '<ellipse cx="540" cy="170" rx="24" ry="7" fill="#FF6B3D"/>'
+                            '<path d="M528 172 Q522 220 530 260 Q536 290 528 330" fill="none" stroke="#FF6B3D" stroke-width="7" stroke-linecap="round" opacity="0.85"/>')
         elif family == "sky":
             far_svg = "".join(cloud(x, y, s, "#FFFFFF", 0.95) for x, y, s in ((80, 330, 3.2), (330, 350, 2.6), (560, 320, 3.4), (820, 345, 2.8), (1010, 330, 3.0)))
             far_svg += '<rect x="0" y="360" width="1024" height="40" fill="#FFFFFF" opacity="0.95"/>'
