@@ -9,8 +9,8 @@
 #include <string>
 
 #include "client/match/match_renderer.h"
-#include "client/match/temporary_sdl_painter.h"
 #include "engine/app/sdl/canvas.h"
+#include "engine/app/sdl/sdl_painter.h"
 #include "engine/app/sdl/sprite_registry.h"
 #include "simulation/model/input.h"
 
@@ -52,7 +52,7 @@ class MatchViewer {
   MatchViewerOptions options;
   std::unique_ptr<lattice::app::Canvas> canvas;
   std::unique_ptr<lattice::app::SpriteRegistry> sprites;
-  std::unique_ptr<TemporarySdlPainter> painter;
+  std::unique_ptr<lattice::app::SdlPainter> painter;
   MatchRenderer renderer;
   long long nextTickMicros = 0;
 };

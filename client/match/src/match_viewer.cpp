@@ -41,7 +41,8 @@ std::unique_ptr<MatchViewer> MatchViewer::Open(const MatchViewerOptions& options
   // Declared after the canvas, so the textures go before the renderer that made them.
   viewer->sprites = std::make_unique<lattice::app::SpriteRegistry>(viewer->canvas->Renderer());
   viewer->sprites->AddFolder(options.ArtFolder.empty() ? DefaultArtFolder() : options.ArtFolder);
-  viewer->painter = std::make_unique<TemporarySdlPainter>(viewer->canvas->Renderer(), *viewer->sprites);
+  viewer->painter =
+      std::make_unique<lattice::app::SdlPainter>(viewer->canvas->Renderer(), viewer->sprites.get());
   try {
     viewer->renderer.SetCatalogue(GameSettings::Instance().PlayerAnimationSettings);
   } catch (const GameSettingsError& problem) {
