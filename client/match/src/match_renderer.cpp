@@ -544,10 +544,13 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
     }
   }
 
-  // Tags of characters that stand together stack upwards instead of covering each other: from left to
-  // right, a tag that overlaps one already placed moves above it.
-  std::sort(tags.begin(), tags.begin() + tagCount,
-            [](const NameTag& a, const NameTag& b) { return a.Box.X < b.Box.X; });
+  // Tags of characters that stand together stack upwards instead of covering each other: the local
+  // player's first (it stays on its character), then from left to right, a tag that overlaps one
+  // already placed moves above it.
+  std::sort(tags.begin(), tags.begin() + tagCount, [](const NameTag& a, const NameTag& b) {
+    if (a.Local != b.Local) return a.Local;
+    return a.Box.X < b.Box.X;
+  });
   const float gap = std::max(1.0f, 2 * scale);
   for (int i = 0; i < tagCount; ++i) {
     Rect& box = tags[static_cast<size_t>(i)].Box;
