@@ -12,6 +12,7 @@
 #include "client/match/match_art.h"
 #include "client/match/match_renderer.h"
 #include "client/meta/game_settings.h"
+#include "engine/app/sdl/sdl_painter.h"
 #include "engine/app/sdl/sprite_registry.h"
 #include "tools/lattice-match/match_runner.h"
 
@@ -202,6 +203,8 @@ TEST_F(ShippedArt, ARaceFrameDrawsFromArtAndASteadyFrameAllocatesNothing) {
   auto runner = match::MatchRunner::Create(loaded, std::move(config), options, &error);
   ASSERT_NE(runner, nullptr) << error;
 
+  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* screenRenderer = SDL_CreateSoftwareRenderer(screen);
   MatchRenderer match;
   match.SetCatalogue(GameSettings::Instance().PlayerAnimationSettings);
   RecordingPainter painter(*registry);
@@ -220,11 +223,27 @@ TEST_F(ShippedArt, ARaceFrameDrawsFromArtAndASteadyFrameAllocatesNothing) {
       EXPECT_TRUE(sprite.Valid());
     EXPECT_GT(painter.drawn.size(), 50u);
     EXPECT_GE(painter.Texts, 2);  // the caption and at least one name tag
+
+    // The same through the SDL painter into a 1280x720 surface: once the camera has settled and every
+    // size in view has its texture, frames allocate nothing either.
+    lattice::app::SdlPainter sdl(screenRenderer, registry.get());
+    for (int warm = 0; warm < 60; ++warm) {
+      sdl.BeginFrame();
+      match.Draw(sdl, frame, {});
+    }
+    allocations = 0;
+    counting = true;
+    sdl.BeginFrame();
+    match.Draw(sdl, frame, {});
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0) << "through the SDL painter at tick " << frame.Number();
     ++checked;
     return checked < 3;
   };
   runner->Run([](const match::MatchEvent&) {});
   EXPECT_EQ(checked, 3);
+  SDL_DestroyRenderer(screenRenderer);
+  SDL_FreeSurface(screen);
 }
 
 }  // namespace
