@@ -143,9 +143,14 @@ void MatchRenderer::Draw(Painter& painter, lattice::SimFrame& frame, const Match
 void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
                                 const MatchRenderOptions& options) {
   camera.Screen = painter.ScreenSize();
-  camera.PixelsPerUnit = WorldCamera::ZoomFor(camera.Screen, options.UnitsHigh);
+  camera.PixelsPerUnit = WorldCamera::ZoomFor(camera.Screen, options.UnitsHigh, options.UnitsWide);
   const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
   const auto* level = map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+  if (map != cameraMap) {
+    // A new map (the next round): the camera starts over at its start line.
+    cameraMap = map;
+    cameraPlaced = false;
+  }
   if (!cameraPlaced && level != nullptr && !level->InitialSpawns.empty()) {
     const auto& start = level->InitialSpawns.front().Position;
     camera.CenterX = ToFloat(start.X);
@@ -216,9 +221,13 @@ void MatchRenderer::DrawBackground(Painter& painter, MapFamily family) {
     for (float x = -offset; x < screen.X; x += width)
       DrawTile(painter, sprite, x, top, x + width + 1, lower);
   };
-  layer(set.Clouds, screen.Y * 0.26f, 0.04f, screen.Y * 0.36f, screen.Y * 0.3f, 0);
-  layer(set.Far, screen.Y * 0.66f, 0.12f, screen.Y * 1.01f, screen.Y * 1.01f, 0);
-  layer(set.Near, screen.Y * 0.42f, 0.3f, screen.Y * 1.06f, screen.Y * 1.06f, 0);
+  // Layer sizes follow the shorter side, so an upright screen shows more sky rather than giant hills;
+  // there the hills grow taller to reach up to the ground line.
+  const float size = std::min(screen.X, screen.Y);
+  const float extra = screen.Y - size;
+  layer(set.Clouds, size * 0.26f, 0.04f, screen.Y * 0.36f, screen.Y * 0.3f, 0);
+  layer(set.Far, size * 0.66f + extra * 0.4f, 0.12f, screen.Y * 1.01f, screen.Y * 1.01f, 0);
+  layer(set.Near, size * 0.42f + extra * 0.3f, 0.3f, screen.Y * 1.06f, screen.Y * 1.06f, 0);
 }
 
 void MatchRenderer::DrawMarkers(Painter& painter, lattice::SimFrame& frame) {
@@ -502,7 +511,7 @@ void MatchRenderer::DrawCharacter(Painter& painter, lattice::SimFrame& frame, la
 void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
                                    const MatchRenderOptions& options) {
   const int32_t tick = frame.Number();
-  const float scale = camera.Screen.Y / 1080.0f;
+  const float scale = WorldCamera::ReferenceScale(camera.Screen);
   TextStyle tagStyle;
   tagStyle.PixelSize = std::max(14.0f, 28 * scale);
   tagStyle.Fill = NAME;
@@ -599,7 +608,7 @@ void MatchRenderer::DrawCaption(Painter& painter, lattice::SimFrame& frame,
     if (level != nullptr) caption = level->DisplayName;
   }
   if (caption.empty()) return;
-  const float scale = camera.Screen.Y / 1080.0f;
+  const float scale = WorldCamera::ReferenceScale(camera.Screen);
   TextStyle style;
   style.PixelSize = std::max(16.0f, 36 * scale);
   style.Fill = TEXT;
