@@ -26,6 +26,7 @@ struct MatchRenderOptions {
   std::string Caption;   // shown in a pill at the top left (the map's display name when empty)
   float UnitsHigh = 17;  // world units from the bottom of the screen to the top
   float UnitsWide = 14;  // at least this many across (upright screens)
+  std::string Banner;    // shown large across the middle (the match's outcome); empty for none
 };
 
 class MatchRenderer {
@@ -65,6 +66,7 @@ class MatchRenderer {
                       const MatchRenderOptions& options);
   void DrawCaption(lattice::app::Painter& painter, lattice::SimFrame& frame,
                    const MatchRenderOptions& options);
+  void DrawBanner(lattice::app::Painter& painter, std::string_view banner);
   const std::string& NameOf(lattice::SimFrame& frame, int slot, lattice::EntityHandle entity);
 
   std::vector<PlayerAnimationSettings> catalogue;
