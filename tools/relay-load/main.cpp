@@ -5,8 +5,10 @@
 // when their clock reaches it, and send a hash of the confirmed input stream as their checksum, so the
 // server's comparison runs too. Prints rooms held, confirmed ticks per second, input-to-confirm
 // latency percentiles, the late-input rate, desyncs and placements per second (room operations that
-// ended with the client in its room, over the time setting up the rooms took). Bounded in clients and
-// time; loopback only.
+// ended with the client in its room, over the time setting up the rooms took). Rooms whose setup did
+// not complete within its time bound are reported as setup failures, apart from the steady-state
+// figures; --stagger-ms spaces the connections out (0: one burst). Bounded in clients and time;
+// loopback only.
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <poll.h>
@@ -78,12 +80,13 @@ class LoadClient final : public relay::InputRelayListener, public relay::ClientL
   void OnCreateRoomFailed(std::int32_t, const std::string&) override { PlacementFailed = true; }
   void OnJoinRoomFailed(std::int32_t, const std::string&) override { PlacementFailed = true; }
 
-  // Sends the input of every tick whose start the client's clock has reached.
+  // Sends the input of every tick whose start the client's send clock has reached (the relay steers it
+  // so that the input arrives just before the server's tick starts).
   void SendDueInput(std::int64_t nowUs) {
     relay::InputRelay& relay = Net.Relay();
     if (!relay.Running() || !relay.HasClock()) return;
     const std::int64_t period = 1'000'000 / relay.Info().TickRate;
-    const std::int64_t serverNow = relay.EstimatedServerTimeUs();
+    const std::int64_t serverNow = relay.SendClockUs();
     if (relay.LastConfirmedTick() != relay::NO_TICK)
       nextInput_ = std::max(nextInput_, relay.LastConfirmedTick() + 1);
     while (static_cast<std::int64_t>(nextInput_) * period <= serverNow) {
@@ -100,7 +103,7 @@ class LoadClient final : public relay::InputRelayListener, public relay::ClientL
     const relay::InputRelay& relay = const_cast<relay::Client&>(Net).Relay();
     if (!relay.Running() || !relay.HasClock()) return 2000;
     const std::int64_t period = 1'000'000 / relay.Info().TickRate;
-    return static_cast<std::int64_t>(nextInput_) * period - relay.EstimatedServerTimeUs();
+    return static_cast<std::int64_t>(nextInput_) * period - relay.SendClockUs();
   }
 
   void OnTickConfirmed(const relay::ConfirmedTick& tick) override {
@@ -158,6 +161,7 @@ struct Options {
   std::size_t ClientsPerRoom = 0;
   int Seconds = 0;
   std::uint16_t TickRate = 60;
+  int StaggerMs = 5;  // pause after every wave of ten connections
 };
 
 // Drives the rooms of one thread: sets them up, plays, and reports whether each room held.
@@ -170,25 +174,19 @@ class Worker {
         clients_.push_back(std::make_unique<LoadClient>(c == 0, Totals_, measuring_));
   }
   Totals Totals_;
-  std::size_t RoomsHeld = 0;
-  std::size_t Placed = 0;  // clients that reached their room
+  std::size_t RoomsSetUp = 0;  // every client's session running when the setup ended
+  std::size_t RoomsHeld = 0;   // and still so at the end
+  std::size_t Reached = 0;     // clients that reached the master server
+  std::string Cause;           // why the first client that did not reach it failed
+  std::size_t Placed = 0;      // clients that reached their room
   Clock::time_point PlacingStart, PlacingEnd;
-  std::size_t Reached = 0;  // clients that reached the master server
-  std::string Cause;        // why the first client that did not reach it failed
 
   void Run(Clock::time_point setupDeadline, const std::atomic<bool>& stop, std::atomic<std::size_t>& ready) {
     Setup(setupDeadline);
+    RoomsSetUp = CountRunningRooms();
     ready.fetch_add(1);
     Play(stop);
-    const std::size_t perRoom = options_.ClientsPerRoom;
-    for (std::size_t r = 0; r * perRoom < clients_.size(); ++r) {
-      bool held = true;
-      for (std::size_t c = 0; c < perRoom; ++c) {
-        LoadClient& client = *clients_[r * perRoom + c];
-        held = held && !client.Failed && client.Net.Relay().Running();
-      }
-      RoomsHeld += held ? 1 : 0;
-    }
+    RoomsHeld = CountRunningRooms();
     for (auto& client : clients_)
       client->Net.Disconnect();
     const auto until = Clock::now() + std::chrono::milliseconds(500);
@@ -202,6 +200,20 @@ class Worker {
  private:
   std::string RoomName(std::size_t r) const {
     return "load-" + std::to_string(::getpid()) + "-" + std::to_string(firstRoom_ + r);
+  }
+
+  std::size_t CountRunningRooms() {
+    const std::size_t perRoom = options_.ClientsPerRoom;
+    std::size_t running = 0;
+    for (std::size_t r = 0; r * perRoom < clients_.size(); ++r) {
+      bool held = true;
+      for (std::size_t c = 0; c < perRoom; ++c) {
+        LoadClient& client = *clients_[r * perRoom + c];
+        held = held && !client.Failed && client.Net.Relay().Running();
+      }
+      running += held ? 1 : 0;
+    }
+    return running;
   }
 
   void ServiceAll() {
@@ -242,7 +254,7 @@ class Worker {
       clients_[i]->Net.Connect(settings);
       if (i % 10 == 9) {
         ServiceAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(options_.StaggerMs));
       }
     }
     // A client whose connection failed is done waiting: without a server every one fails within the
@@ -362,6 +374,10 @@ int main(int argc, char** argv) {
   app.add_option("--tick-rate", options.TickRate, "Session ticks per second")
       ->check(CLI::Range(1, static_cast<int>(relay::MAX_TICK_RATE)))
       ->capture_default_str();
+  app.add_option("--stagger-ms", options.StaggerMs,
+                 "Pause after every ten connections (0: every client connects at once)")
+      ->check(CLI::Range(0, 1000))
+      ->capture_default_str();
   app.add_option("--threads", threads, "Threads driving the clients")
       ->check(CLI::Range(1, 32))
       ->capture_default_str();
@@ -437,11 +453,13 @@ int main(int argc, char** argv) {
 
   Totals totals;
   std::size_t held = 0;
+  std::size_t setUp = 0;
   std::size_t placed = 0;
   Clock::time_point placingStart = Clock::time_point::max(), placingEnd = Clock::time_point::min();
   for (auto& worker : workers) {
     totals.Add(worker->Totals_);
     held += worker->RoomsHeld;
+    setUp += worker->RoomsSetUp;
     placed += worker->Placed;
     if (worker->PlacingEnd == Clock::time_point{}) continue;  // none of its clients reached a server
     placingStart = std::min(placingStart, worker->PlacingStart);
@@ -453,6 +471,8 @@ int main(int argc, char** argv) {
   const double lateRate = totals.SlotTicks == 0 ? 0.0
                                                 : 100.0 * static_cast<double>(totals.LateSlots) /
                                                       static_cast<double>(totals.SlotTicks);
+  // Setup failures apart: the figures below are the steady state of the rooms that were set up.
+  std::printf("setup failures: %zu of %zu rooms\n", options.Rooms - setUp, options.Rooms);
   std::printf("rooms held: %zu/%zu\n", held, options.Rooms);
   std::printf("confirmed ticks/s: %.1f (%.1f per room)\n", ticksPerSecond,
               held == 0 ? 0.0 : ticksPerSecond / static_cast<double>(held));
