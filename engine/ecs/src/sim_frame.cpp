@@ -370,7 +370,8 @@ void SimFrame::SetSystemEnabled(int index, bool enabled) {
 int SimFrame::SystemIndexOfType(const std::type_info& type) const {
   const SystemSchedule& schedule = simulation->Schedule();
   for (size_t i = 0; i < schedule.Count(); ++i) {
-    if (std::type_index(typeid(schedule.At(i))) == std::type_index(type)) return static_cast<int>(i);
+    const SimSystem& system = schedule.At(i);
+    if (std::type_index(typeid(system)) == std::type_index(type)) return static_cast<int>(i);
   }
   return -1;
 }
