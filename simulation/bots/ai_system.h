@@ -29,6 +29,7 @@ class AISystem : public lattice::SystemFilter<Bot, CustomKCC, lattice::Transform
   static void ResetForMap(lattice::EntityHandle entity, lattice::SimFrame& frame);
 
   // Watches bots' state changes for a developer view; no effect on the simulation.
+  // determinism: reviewed (written by the machines, never read by a tick)
   lattice::HFSMDebugger Debugger;
 };
 

@@ -407,6 +407,17 @@ bool MatchRunner::IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeCo
   return agents > 0;
 }
 
+bool MatchRunner::WriteChecksumsTo(const std::string& file, std::string* error) {
+  checksums = std::make_unique<std::ofstream>(file, std::ios::trunc);
+  checksumsFile = file;
+  if (!*checksums) {
+    *error = "cannot write the checksums file '" + file + "'";
+    checksums.reset();
+    return false;
+  }
+  return true;
+}
+
 Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) {
   Outcome outcome;
   const auto begin = std::chrono::steady_clock::now();
@@ -435,6 +446,8 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
       outcome.Error = result.Error;
       break;
     }
+    if (checksums != nullptr)
+      *checksums << runner->VerifiedTick() << " " << ChecksumText(runner->VerifiedFrame().Checksum()) << "\n";
     if (AfterTick) {
       lattice::SimFrame frame = runner->View(false);
       if (!AfterTick(frame)) {
@@ -463,6 +476,10 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
         << "\n";
     recording->Out.flush();
     if (!recording->Out) outcome.Error = "the recording '" + options.Record + "' could not be written";
+  }
+  if (checksums != nullptr) {
+    checksums->flush();
+    if (!*checksums) outcome.Error = "the checksums file '" + checksumsFile + "' could not be written";
   }
   if (replaying && replayChecksum.has_value() && outcome.Ended != Result::SyncMismatch &&
       outcome.Ended != Result::Stopped && *replayChecksum != outcome.Checksum) {
