@@ -120,6 +120,8 @@ void PlatformerGame::CreateSystems(lattice::SystemSchedule& s) const {
 
   s.RegisterSignal<ISignalKCCCallbacks>();
   s.RegisterSignal<ISignalOnKCCTunnelingCorrection>();
+  s.RegisterSignal<ISignalOnBotsWanted>();
+  s.RegisterSignal<ISignalOnBotMapStarted>();
   s.RegisterComponentAddedSignal<MovingPlatform>();
   s.RegisterComponentAddedSignal<BotWait>();
 }
