@@ -1,0 +1,46 @@
+// SpriteRegistry: the game's art by name. Every SVG file under the art folders (content/art/...) is a
+// sprite named by its path below the folder without the extension ("characters/body_idle_0"). A sprite
+// is rasterised with librsvg when it is first drawn at a size, and kept per size bucket, so art is sharp
+// at any screen resolution and only the sizes in use cost memory. A missing or broken file is logged
+// once with its name and draws as a placeholder; it never stops the game.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/app/painter.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace lattice::app {
+
+class SpriteRegistry {
+ public:
+  explicit SpriteRegistry(SDL_Renderer* renderer);
+  ~SpriteRegistry();
+  SpriteRegistry(const SpriteRegistry&) = delete;
+  SpriteRegistry& operator=(const SpriteRegistry&) = delete;
+
+  // Adds every *.svg below `folder` (recursively); returns how many were added. A later folder's file
+  // replaces an earlier one of the same name.
+  int AddFolder(const std::filesystem::path& folder);
+  // Adds one sprite from SVG text under a name (generated variants, tests).
+  void AddSvgText(std::string name, std::string svg);
+
+  // The sprite of that name; an unknown name is logged once and gives an invalid ref (the placeholder).
+  SpriteRef Find(std::string_view name);
+  bool Has(std::string_view name) const;
+
+  // The sprite rasterised at about this pixel size (cached per size bucket); nullptr when the sprite is
+  // invalid or its art does not render (the caller draws the placeholder).
+  SDL_Texture* Texture(SpriteRef sprite, int pixelWidth, int pixelHeight);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+}  // namespace lattice::app

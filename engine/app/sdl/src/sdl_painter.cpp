@@ -1,0 +1,545 @@
+// Sections: fonts and the text cache; clipping and opacity; shapes (contours drawn as triangle fans with
+// a one-pixel fading fringe); sprites and the placeholder; screenshots.
+#include "engine/app/sdl/sdl_painter.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/app/sdl/sprite_registry.h"
+
+namespace lattice::app {
+
+std::string RoundedFontPath() {
+  if (const char* custom = std::getenv("LATTICE_FONT_ROUNDED")) return custom;
+  return "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
+}
+
+std::string BodyFontPath() {
+  if (const char* custom = std::getenv("LATTICE_FONT_BODY")) return custom;
+  return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+namespace {
+
+constexpr const char* FALLBACK_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr uint64_t TEXT_CACHE_IDLE_FRAMES = 180;  // an entry unused this long is evicted
+
+uint8_t ScaleAlpha(uint8_t alpha, float opacity) {
+  return static_cast<uint8_t>(std::clamp(static_cast<float>(alpha) * opacity + 0.5f, 0.0f, 255.0f));
+}
+
+uint64_t Mix(uint64_t seed, uint64_t value) {
+  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+uint32_t Rgb(Color c) {
+  return (uint32_t{c.R} << 16) | (uint32_t{c.G} << 8) | c.B;
+}
+
+}  // namespace
+
+struct SdlPainter::Impl {
+  SDL_Renderer* renderer;
+  SpriteRegistry* sprites;
+  Vec2 screen{0, 0};
+  uint64_t frame = 0;
+
+  // --- Fonts ---
+  struct FontKey {
+    FontFace Face;
+    bool Bold;
+    int Size;
+    int Outline;
+    friend bool operator<(const FontKey& a, const FontKey& b) {
+      return std::tie(a.Face, a.Bold, a.Size, a.Outline) < std::tie(b.Face, b.Bold, b.Size, b.Outline);
+    }
+  };
+  std::map<FontKey, TTF_Font*> fonts;
+  std::map<std::string, bool> reportedFonts;  // paths that failed, logged once
+
+  TTF_Font* OpenFont(const std::string& path, int size) {
+    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+    if (font == nullptr && !reportedFonts[path]) {
+      reportedFonts[path] = true;
+      spdlog::warn("font {} cannot be loaded ({}); using the default font", path, TTF_GetError());
+    }
+    return font;
+  }
+
+  TTF_Font* Font(FontFace face, bool bold, int size, int outline) {
+    const FontKey key{face, bold, size, outline};
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+    std::string path = face == FontFace::Rounded ? RoundedFontPath() : BodyFontPath();
+    if (face == FontFace::Body && bold) path = FALLBACK_FONT;  // DejaVu Sans Bold
+    TTF_Font* font = OpenFont(path, size);
+    if (font == nullptr) font = OpenFont(FALLBACK_FONT, size);
+    if (font != nullptr) {
+      TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+      if (face == FontFace::Rounded && bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+      if (outline > 0) TTF_SetFontOutline(font, outline);
+    }
+    fonts.emplace(key, font);
+    return font;
+  }
+
+  static int PixelSize(const TextStyle& style) {
+    return std::max(1, static_cast<int>(std::lround(style.PixelSize)));
+  }
+  static int OutlinePixels(const TextStyle& style) {
+    return style.OutlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(style.OutlineWidth))) : 0;
+  }
+
+  // TTF wants NUL-terminated text: a reused buffer, so steady frames do not allocate.
+  std::string scratch;
+  const char* Terminated(std::string_view text) {
+    scratch.assign(text);
+    return scratch.c_str();
+  }
+
+  // --- Text cache ---
+  struct TextEntry {
+    std::string Text;
+    FontFace Face;
+    bool Bold;
+    int Size;
+    int Outline;
+    uint32_t Fill;
+    uint32_t OutlineColor;
+    SDL_Texture* Texture = nullptr;
+    int Width = 0, Height = 0;
+    uint64_t LastUsed = 0;
+  };
+  std::unordered_multimap<uint64_t, TextEntry> textCache;
+
+  static uint64_t TextKey(std::string_view text, FontFace face, bool bold, int size, int outline,
+                          uint32_t fill, uint32_t outlineColor) {
+    uint64_t key = std::hash<std::string_view>{}(text);
+    key = Mix(key, static_cast<uint64_t>(face) | (uint64_t{bold} << 8));
+    key = Mix(key, static_cast<uint64_t>(size) | (static_cast<uint64_t>(outline) << 16));
+    key = Mix(key, fill | (uint64_t{outlineColor} << 32));
+    return key;
+  }
+
+  TextEntry* CachedText(std::string_view text, const TextStyle& style) {
+    const int size = PixelSize(style);
+    const int outline = OutlinePixels(style);
+    const uint32_t fill = Rgb(style.Fill);
+    const uint32_t outlineColor = outline > 0 ? Rgb(style.Outline) : 0;
+    const uint64_t key = TextKey(text, style.Face, style.Bold, size, outline, fill, outlineColor);
+    auto [begin, end] = textCache.equal_range(key);
+    for (auto it = begin; it != end; ++it) {
+      TextEntry& entry = it->second;
+      if (entry.Text == text && entry.Face == style.Face && entry.Bold == style.Bold && entry.Size == size &&
+          entry.Outline == outline && entry.Fill == fill && entry.OutlineColor == outlineColor) {
+        entry.LastUsed = frame;
+        return &entry;
+      }
+    }
+    TextEntry entry{std::string(text), style.Face, style.Bold, size, outline, fill, outlineColor};
+    entry.LastUsed = frame;
+    entry.Texture = RenderText(text, style, size, outline, &entry.Width, &entry.Height);
+    if (entry.Texture == nullptr) return nullptr;
+    return &textCache.emplace(key, std::move(entry))->second;
+  }
+
+  SDL_Texture* RenderText(std::string_view text, const TextStyle& style, int size, int outline, int* width,
+                          int* height) {
+    TTF_Font* font = Font(style.Face, style.Bold, size, 0);
+    if (font == nullptr) return nullptr;
+    const char* utf8 = Terminated(text);
+    const SDL_Color fill{style.Fill.R, style.Fill.G, style.Fill.B, 255};
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, utf8, fill);
+    if (surface == nullptr) return nullptr;
+    if (outline > 0) {
+      TTF_Font* outlined = Font(style.Face, style.Bold, size, outline);
+      const SDL_Color edge{style.Outline.R, style.Outline.G, style.Outline.B, 255};
+      SDL_Surface* back = outlined != nullptr ? TTF_RenderUTF8_Blended(outlined, utf8, edge) : nullptr;
+      if (back != nullptr) {
+        SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+        SDL_Rect at{outline, outline, surface->w, surface->h};
+        SDL_BlitSurface(surface, nullptr, back, &at);
+        SDL_FreeSurface(surface);
+        surface = back;
+      }
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    *width = surface->w;
+    *height = surface->h;
+    SDL_FreeSurface(surface);
+    if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+  }
+
+  void EvictIdleText() {
+    for (auto it = textCache.begin(); it != textCache.end();) {
+      if (frame - it->second.LastUsed > TEXT_CACHE_IDLE_FRAMES) {
+        if (it->second.Texture != nullptr) SDL_DestroyTexture(it->second.Texture);
+        it = textCache.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // --- Clip and opacity ---
+  std::vector<Rect> clips;
+  std::vector<float> opacities;
+  float opacity = 1;
+  bool clippedAway = false;  // the innermost clip is empty: draw nothing
+
+  void ApplyClip() {
+    clippedAway = false;
+    if (clips.empty()) {
+      SDL_RenderSetClipRect(renderer, nullptr);
+      return;
+    }
+    const Rect& r = clips.back();
+    const int x0 = static_cast<int>(std::floor(r.X)), y0 = static_cast<int>(std::floor(r.Y));
+    const int x1 = static_cast<int>(std::ceil(r.X + r.W)), y1 = static_cast<int>(std::ceil(r.Y + r.H));
+    if (x1 <= x0 || y1 <= y0) {
+      clippedAway = true;  // SDL would take an empty rectangle as "no clipping"
+      return;
+    }
+    const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderSetClipRect(renderer, &rect);
+  }
+
+  // --- Geometry ---
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::vector<Vec2> contour;
+  std::vector<Vec2> innerContour;
+
+  SDL_Color Faded(Color c) const { return {c.R, c.G, c.B, ScaleAlpha(c.A, opacity)}; }
+
+  static void RoundedContour(const Rect& rect, float radius, std::vector<Vec2>& out, int segments) {
+    out.clear();
+    radius = std::clamp(radius, 0.0f, std::min(rect.W, rect.H) / 2);
+    if (radius < 0.5f) {
+      out.push_back({rect.X, rect.Y});
+      out.push_back({rect.X + rect.W, rect.Y});
+      out.push_back({rect.X + rect.W, rect.Y + rect.H});
+      out.push_back({rect.X, rect.Y + rect.H});
+      return;
+    }
+    const Vec2 centres[4] = {{rect.X + rect.W - radius, rect.Y + radius},
+                             {rect.X + rect.W - radius, rect.Y + rect.H - radius},
+                             {rect.X + radius, rect.Y + rect.H - radius},
+                             {rect.X + radius, rect.Y + radius}};
+    constexpr float QUARTER = 1.5707963f;
+    for (int corner = 0; corner < 4; ++corner) {
+      const float start =
+          -QUARTER + static_cast<float>(corner) * QUARTER;  // clockwise on screen, from the top right
+      for (int i = 0; i <= segments; ++i) {
+        const float angle = start + QUARTER * static_cast<float>(i) / static_cast<float>(segments);
+        out.push_back(
+            {centres[corner].X + std::cos(angle) * radius, centres[corner].Y + std::sin(angle) * radius});
+      }
+    }
+  }
+
+  static int CornerSegments(float radius) { return std::clamp(static_cast<int>(radius / 3), 2, 16); }
+
+  // A filled convex contour with an anti-aliased edge: a fan, and a fringe that fades over one pixel.
+  void FillContour(const std::vector<Vec2>& points, Color color) {
+    const size_t n = points.size();
+    if (n < 3 || clippedAway) return;
+    const SDL_Color solid = Faded(color);
+    if (solid.a == 0) return;
+    const SDL_Color clear{solid.r, solid.g, solid.b, 0};
+    float area = 0;
+    Vec2 centre{0, 0};
+    for (size_t i = 0; i < n; ++i) {
+      const Vec2 a = points[i], b = points[(i + 1) % n];
+      area += a.X * b.Y - b.X * a.Y;
+      centre = centre + a;
+    }
+    centre = centre * (1.0f / static_cast<float>(n));
+    const float outward = area > 0 ? 1.0f : -1.0f;  // y down: positive area is clockwise on screen
+    vertices.clear();
+    indices.clear();
+    vertices.push_back({{centre.X, centre.Y}, solid, {0, 0}});
+    for (size_t i = 0; i < n; ++i) {
+      const Vec2 prev = points[(i + n - 1) % n], here = points[i], next = points[(i + 1) % n];
+      auto normal = [outward](Vec2 from, Vec2 to) {
+        const Vec2 d = to - from;
+        const float length = std::hypot(d.X, d.Y);
+        if (length < 1e-4f) return Vec2{0, 0};
+        return Vec2{d.Y / length * outward, -d.X / length * outward};
+      };
+      Vec2 nrm = normal(prev, here) + normal(here, next);
+      const float length = std::hypot(nrm.X, nrm.Y);
+      nrm = length > 1e-4f ? nrm * (1.0f / length) : Vec2{0, 0};
+      const Vec2 inner = here - nrm * 0.5f;
+      const Vec2 outer = here + nrm * 0.5f;
+      vertices.push_back({{inner.X, inner.Y}, solid, {0, 0}});
+      vertices.push_back({{outer.X, outer.Y}, clear, {0, 0}});
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const int inner = static_cast<int>(1 + 2 * i), outer = inner + 1;
+      const int nextInner = static_cast<int>(1 + 2 * ((i + 1) % n)), nextOuter = nextInner + 1;
+      indices.insert(indices.end(),
+                     {0, inner, nextInner, inner, outer, nextOuter, inner, nextOuter, nextInner});
+    }
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+  }
+
+  // The band between two contours of the same point count.
+  void FillBand(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, Color color) {
+    if (outer.size() != inner.size() || outer.size() < 3 || clippedAway) return;
+    const SDL_Color solid = Faded(color);
+    if (solid.a == 0) return;
+    vertices.clear();
+    indices.clear();
+    const size_t n = outer.size();
+    for (size_t i = 0; i < n; ++i) {
+      vertices.push_back({{outer[i].X, outer[i].Y}, solid, {0, 0}});
+      vertices.push_back({{inner[i].X, inner[i].Y}, solid, {0, 0}});
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const int o = static_cast<int>(2 * i), in = o + 1;
+      const int no = static_cast<int>(2 * ((i + 1) % n)), ni = no + 1;
+      indices.insert(indices.end(), {o, no, in, in, no, ni});
+    }
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+  }
+
+  void Placeholder(const Rect& rect) {
+    if (clippedAway) return;
+    const float cell = std::max(4.0f, std::min(rect.W, rect.H) / 4);
+    SDL_Color magenta = Faded(Color::Hex(0xFF00FF)), white = Faded(Color::Hex(0xFFFFFF));
+    int row = 0;
+    for (float y = rect.Y; y < rect.Y + rect.H; y += cell, ++row) {
+      int column = 0;
+      for (float x = rect.X; x < rect.X + rect.W; x += cell, ++column) {
+        const SDL_Color c = ((row + column) % 2 == 0) ? magenta : white;
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+        const SDL_FRect r{x, y, std::min(cell, rect.X + rect.W - x), std::min(cell, rect.Y + rect.H - y)};
+        SDL_RenderFillRectF(renderer, &r);
+      }
+    }
+    const SDL_Color edge = Faded(Color::Hex(0x3A2340));
+    SDL_SetRenderDrawColor(renderer, edge.r, edge.g, edge.b, edge.a);
+    const float w = std::max(2.0f, std::min(rect.W, rect.H) / 24);
+    const SDL_FRect sides[4] = {{rect.X, rect.Y, rect.W, w},
+                                {rect.X, rect.Y + rect.H - w, rect.W, w},
+                                {rect.X, rect.Y, w, rect.H},
+                                {rect.X + rect.W - w, rect.Y, w, rect.H}};
+    SDL_RenderFillRectsF(renderer, sides, 4);
+  }
+};
+
+SdlPainter::SdlPainter(SDL_Renderer* renderer, SpriteRegistry* sprites) : impl(std::make_unique<Impl>()) {
+  impl->renderer = renderer;
+  impl->sprites = sprites;
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) spdlog::warn("SDL_ttf cannot start: {}", TTF_GetError());
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  impl->vertices.reserve(512);
+  impl->indices.reserve(1536);
+  impl->contour.reserve(128);
+  impl->innerContour.reserve(128);
+  impl->clips.reserve(16);
+  impl->opacities.reserve(16);
+  impl->scratch.reserve(256);
+  BeginFrame();
+}
+
+SdlPainter::~SdlPainter() {
+  for (auto& [key, entry] : impl->textCache)
+    if (entry.Texture != nullptr) SDL_DestroyTexture(entry.Texture);
+  for (auto& [key, font] : impl->fonts)
+    if (font != nullptr) TTF_CloseFont(font);
+}
+
+void SdlPainter::BeginFrame() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(impl->renderer, &w, &h);
+  impl->screen = {static_cast<float>(w), static_cast<float>(h)};
+  ++impl->frame;
+  if (impl->frame % 60 == 0) impl->EvictIdleText();
+  impl->clips.clear();
+  impl->opacities.clear();
+  impl->opacity = 1;
+  impl->ApplyClip();
+}
+
+size_t SdlPainter::CachedTextCount() const {
+  return impl->textCache.size();
+}
+
+Vec2 SdlPainter::ScreenSize() const {
+  return impl->screen;
+}
+
+void SdlPainter::PushClip(const Rect& rect) {
+  Rect clipped = rect;
+  if (!impl->clips.empty()) {
+    const Rect& outer = impl->clips.back();
+    const float x0 = std::max(rect.X, outer.X), y0 = std::max(rect.Y, outer.Y);
+    const float x1 = std::min(rect.X + rect.W, outer.X + outer.W),
+                y1 = std::min(rect.Y + rect.H, outer.Y + outer.H);
+    clipped = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+  }
+  impl->clips.push_back(clipped);
+  impl->ApplyClip();
+}
+
+void SdlPainter::PopClip() {
+  if (!impl->clips.empty()) impl->clips.pop_back();
+  impl->ApplyClip();
+}
+
+void SdlPainter::PushOpacity(float value) {
+  impl->opacities.push_back(impl->opacity);
+  impl->opacity *= std::clamp(value, 0.0f, 1.0f);
+}
+
+void SdlPainter::PopOpacity() {
+  if (impl->opacities.empty()) return;
+  impl->opacity = impl->opacities.back();
+  impl->opacities.pop_back();
+}
+
+void SdlPainter::FillRect(const Rect& rect, Color color) {
+  if (impl->clippedAway) return;
+  const SDL_Color c = impl->Faded(color);
+  if (c.a == 0) return;
+  SDL_SetRenderDrawColor(impl->renderer, c.r, c.g, c.b, c.a);
+  const SDL_FRect r{rect.X, rect.Y, rect.W, rect.H};
+  SDL_RenderFillRectF(impl->renderer, &r);
+}
+
+void SdlPainter::FillRoundedRect(const Rect& rect, float radius, Color color) {
+  if (rect.W <= 0 || rect.H <= 0) return;
+  Impl::RoundedContour(rect, radius, impl->contour, Impl::CornerSegments(radius));
+  impl->FillContour(impl->contour, color);
+}
+
+void SdlPainter::StrokeRoundedRect(const Rect& rect, float radius, float width, Color color) {
+  if (rect.W <= 0 || rect.H <= 0 || width <= 0) return;
+  const int segments = Impl::CornerSegments(radius);
+  radius = std::clamp(radius, 0.0f, std::min(rect.W, rect.H) / 2);
+  Impl::RoundedContour(rect, std::max(radius, width + 0.5f), impl->contour, segments);
+  const Rect inner{rect.X + width, rect.Y + width, rect.W - 2 * width, rect.H - 2 * width};
+  if (inner.W <= 0 || inner.H <= 0) {
+    FillRoundedRect(rect, radius, color);
+    return;
+  }
+  Impl::RoundedContour(inner, std::max(radius, width + 0.5f) - width, impl->innerContour, segments);
+  impl->FillBand(impl->contour, impl->innerContour, color);
+}
+
+void SdlPainter::FillCircle(Vec2 center, float radius, Color color) {
+  if (radius <= 0) return;
+  impl->contour.clear();
+  const int segments = std::clamp(static_cast<int>(radius * 0.8f), 12, 96);
+  for (int i = 0; i < segments; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
+    impl->contour.push_back({center.X + std::cos(angle) * radius, center.Y + std::sin(angle) * radius});
+  }
+  impl->FillContour(impl->contour, color);
+}
+
+void SdlPainter::FillPolygon(std::span<const Vec2> points, Color color) {
+  impl->contour.assign(points.begin(), points.end());
+  impl->FillContour(impl->contour, color);
+}
+
+void SdlPainter::Line(Vec2 from, Vec2 to, float width, Color color) {
+  const Vec2 d = to - from;
+  const float length = std::hypot(d.X, d.Y);
+  if (length < 1e-4f) return;
+  const Vec2 side{-d.Y / length * width / 2, d.X / length * width / 2};
+  impl->contour.clear();
+  impl->contour.push_back(from + side);
+  impl->contour.push_back(to + side);
+  impl->contour.push_back(to - side);
+  impl->contour.push_back(from - side);
+  impl->FillContour(impl->contour, color);
+}
+
+SpriteRef SdlPainter::FindSprite(std::string_view name) {
+  if (impl->sprites == nullptr) return {};
+  return impl->sprites->Find(name);
+}
+
+void SdlPainter::DrawSprite(SpriteRef sprite, const Rect& destination, const SpriteDraw& how) {
+  if (impl->clippedAway || destination.W <= 0 || destination.H <= 0) return;
+  const float fill = std::clamp(how.FillAmount, 0.0f, 1.0f);
+  if (fill <= 0) return;
+  SDL_Texture* texture = nullptr;
+  if (impl->sprites != nullptr && sprite.Valid())
+    texture = impl->sprites->Texture(sprite, static_cast<int>(std::ceil(destination.W)),
+                                     static_cast<int>(std::ceil(destination.H)));
+  if (texture == nullptr) {
+    impl->Placeholder({destination.X, destination.Y, destination.W * fill, destination.H});
+    return;
+  }
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  SDL_SetTextureColorMod(texture, how.Tint.R, how.Tint.G, how.Tint.B);
+  SDL_SetTextureAlphaMod(texture, ScaleAlpha(how.Tint.A, impl->opacity));
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  const int sourceWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(tw) * fill)));
+  const SDL_Rect source{how.FlipX ? tw - sourceWidth : 0, 0, sourceWidth, th};
+  const SDL_FRect target{destination.X, destination.Y, destination.W * fill, destination.H};
+  SDL_RenderCopyExF(impl->renderer, texture, &source, &target, how.RotationDegrees, nullptr,
+                    how.FlipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+Vec2 SdlPainter::MeasureText(std::string_view text, const TextStyle& style) {
+  const int size = Impl::PixelSize(style);
+  TTF_Font* font = impl->Font(style.Face, style.Bold, size, 0);
+  if (font == nullptr) return {0, 0};
+  int w = 0;
+  if (!text.empty()) TTF_SizeUTF8(font, impl->Terminated(text), &w, nullptr);
+  const int outline = Impl::OutlinePixels(style);
+  // Fractional sizes measure in proportion, so layout does not jump between whole pixel sizes.
+  const float ratio = style.PixelSize / static_cast<float>(size);
+  return {static_cast<float>(w + 2 * outline) * ratio,
+          static_cast<float>(TTF_FontHeight(font) + 2 * outline) * ratio};
+}
+
+void SdlPainter::DrawText(std::string_view text, Vec2 topLeft, const TextStyle& style) {
+  if (text.empty() || impl->clippedAway) return;
+  const uint8_t alpha = ScaleAlpha(style.Fill.A, impl->opacity);
+  if (alpha == 0) return;
+  Impl::TextEntry* entry = impl->CachedText(text, style);
+  if (entry == nullptr) return;
+  SDL_SetTextureAlphaMod(entry->Texture, alpha);
+  const float ratio = style.PixelSize / static_cast<float>(entry->Size);
+  const SDL_FRect target{topLeft.X, topLeft.Y, static_cast<float>(entry->Width) * ratio,
+                         static_cast<float>(entry->Height) * ratio};
+  SDL_RenderCopyF(impl->renderer, entry->Texture, nullptr, &target);
+}
+
+bool SaveRendererScreenshot(SDL_Renderer* renderer, const std::string& path, std::string* error) {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) {
+    if (error != nullptr) *error = SDL_GetError();
+    return false;
+  }
+  const bool read =
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
+  const bool saved = read && IMG_SavePNG(surface, path.c_str()) == 0;
+  if (!saved && error != nullptr)
+    *error = read ? std::string("cannot write ") + path + ": " + IMG_GetError() : SDL_GetError();
+  SDL_FreeSurface(surface);
+  return saved;
+}
+
+}  // namespace lattice::app
