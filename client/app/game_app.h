@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
 #include "client/match/match_renderer.h"
 #include "client/match/match_session.h"
@@ -44,8 +45,10 @@ struct GameOptions {
 
 class GameApp {
  public:
-  // Opens the window and loads the content and art; null and the reason when it cannot.
-  static std::unique_ptr<GameApp> Create(const GameOptions& options, std::string* error);
+  // Opens the window and loads the content and art; null and the reason when it cannot. `badMatch` tells
+  // that the match asked for cannot be played (unknown or repeated maps): a usage error, not a fault.
+  static std::unique_ptr<GameApp> Create(const GameOptions& options, std::string* error,
+                                         bool* badMatch = nullptr);
   ~GameApp();
   GameApp(const GameApp&) = delete;
   GameApp& operator=(const GameApp&) = delete;
@@ -89,6 +92,7 @@ class GameApp {
   std::unique_ptr<LocalMatchSession> session;
   std::unique_ptr<LocalInput> localInput;
   MatchRenderer world;
+  ChangeMovementSystem* controllerSwitch = nullptr;  // development builds: Tab switches the controller
   std::optional<uint64_t> decidedAtFrame;
   int exitCode = 0;
 };

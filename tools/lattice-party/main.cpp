@@ -89,10 +89,11 @@ int main(int argc, char** argv) {
   options.ContentRoot = client::FindContentRoot(LATTICE_SOURCE_CONTENT);
 
   std::string error;
-  auto app = client::GameApp::Create(options, &error);
+  bool badMatch = false;
+  auto app = client::GameApp::Create(options, &error, &badMatch);
   if (!app) {
     std::cerr << "lattice-party: " << error << "\n";
-    return 1;
+    return badMatch ? 2 : 1;
   }
   std::printf(
       "Lattice Party: arrows/WASD or the joystick move, Space or the jump button jumps, Shift dashes, E "

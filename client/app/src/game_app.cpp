@@ -21,7 +21,8 @@ constexpr uint64_t FRAMES_ON_THE_RESULT = 180;  // three seconds on the final pi
 
 }  // namespace
 
-std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string* error) {
+std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string* error, bool* badMatch) {
+  if (badMatch != nullptr) *badMatch = false;
   std::unique_ptr<GameApp> app(new GameApp());
   app->options = options;
 
@@ -74,9 +75,17 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
                  problem.what());
   }
 
-  MatchView::Create(*app->canvas, app->loop->Input());
+  MatchView& matchView = MatchView::Create(*app->canvas, app->loop->Input());
+  if (options.DevelopmentBuild) {
+    GameApp* self = app.get();
+    app->controllerSwitch = &matchView.Emplace<ChangeMovementSystem>(
+        app->loop->Input(), [self]() -> MatchSession* { return self->Session(); });
+  }
   app->WireSteps();
-  if (!app->StartLocalMatch(options.Match, error)) return nullptr;
+  if (!app->StartLocalMatch(options.Match, error)) {
+    if (badMatch != nullptr) *badMatch = true;
+    return nullptr;
+  }
   return app;
 }
 
@@ -118,6 +127,7 @@ void GameApp::WireSteps() {
     canvas->Dispatch(loop->Input());
     canvas->Update(clock);
     localInput->Update(session.get());
+    if (controllerSwitch != nullptr) controllerSwitch->Update();
   };
   steps.AdvanceTweens = [this](const lattice::app::FrameClock& clock) { tweens.Update(clock); };
   steps.Layout = [this] { canvas->Layout(*painter); };
