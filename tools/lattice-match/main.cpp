@@ -51,6 +51,7 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
       line["slot"] = event.Slot;
       line["name"] = event.Name;
       line["position"] = event.Position;
+      if (event.Winner) line["winner"] = true;
     }
     if (event.Kind == "map_changed") line["scene"] = event.Scene;
     if (event.Kind == "died") {
@@ -63,17 +64,37 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
     return;
   }
   std::cout << "tick " << event.Tick << ", map " << event.Map + 1 << ": ";
-  if (event.Kind == "qualified" || event.Kind == "eliminated") {
+  if (event.Winner) {
+    std::cout << "won the match #1 slot " << event.Slot << " " << event.Name << "\n";
+  } else if (event.Kind == "qualified" || event.Kind == "eliminated") {
     std::cout << (event.Kind == "qualified" ? "qualified" : "eliminated") << " #" << event.Position
               << " slot " << event.Slot << " " << event.Name << "\n";
   } else if (event.Kind == "map_changed") {
     std::cout << "next map " << event.Scene << "\n";
+  } else if (event.Kind == "timed_out") {
+    std::cout << "time is up: everybody left is decided\n";
   } else if (event.Kind == "died") {
     std::cout << "died slot " << event.Slot << " " << event.Name << " at (" << event.X << ", " << event.Y
               << ")\n";
   } else {
     std::cout << (event.Kind == "round_finished" ? "round finished" : "match finished") << "\n";
   }
+}
+
+// The first option given that does not go with --connect (or needs it); empty when they fit.
+std::string ConnectConflict(const CLI::App& app, bool connected) {
+  if (connected) {
+    for (const char* local : {"--view", "--screenshot", "--record", "--replay", "--dev-commands",
+                              "--sync-test", "--deaths", "--human-input"}) {
+      if (app.count(local) > 0)
+        return std::string(local) + " does not go with --connect (a networked client runs headless)";
+    }
+    return {};
+  }
+  for (const char* remote : {"--room", "--create", "--players"}) {
+    if (app.count(remote) > 0) return std::string(remote) + " needs --connect";
+  }
+  return {};
 }
 
 }  // namespace
@@ -138,6 +159,13 @@ int main(int argc, char** argv) {
     return EXIT_BAD_INPUT;
   }
   options.Input = humanInput == "idle" ? match::HumanInput::Idle : match::HumanInput::Run;
+  // A networked client runs headless from the relay's input alone; the local-match options have no
+  // meaning there, and the room options none without it.
+  const std::string refused = ConnectConflict(app, !connect.empty());
+  if (!refused.empty()) {
+    std::cerr << "lattice-match: " << refused << "\n";
+    return EXIT_BAD_INPUT;
+  }
 
   const content::LoadedContent loaded = content::LoadContent(contentDir);
   if (!loaded.Ok()) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simulation/model/commands.h"
+#include "simulation/rules/finish_system.h"
 
 namespace match {
 namespace {
@@ -266,7 +267,10 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
   };
   auto result = [this, mapIndex](const char* kind, lattice::EntityHandle entity, lattice::PlayerSlot slot,
                                  uint8_t position, const lattice::EventInfo& info) {
-    pending.push_back({kind, info.Tick, mapIndex(), slot.Index, NameOf(entity, slot), position, {}});
+    MatchEvent event{kind, info.Tick, mapIndex(), slot.Index, NameOf(entity, slot), position, {}};
+    lattice::SimFrame frame = runner->View(false);
+    MarkWinner(event, frame);
+    pending.push_back(std::move(event));
   };
   lattice::EventDispatcher& events = runner->Events();
   events.Subscribe<game::EventPlayerQualified>(
@@ -387,24 +391,31 @@ void MatchRunner::ReportDeaths() {
   aliveBefore = std::move(alive);
 }
 
-bool MatchRunner::IsDecided() {
+void MatchRunner::ReportTimeout() {
   lattice::SimFrame frame = runner->View(false);
-  return IsMatchDecided(frame, config);
+  const game::Globals& globals = game::GlobalsOf(frame);
+  const bool armed = globals.MatchTimeoutCounter.Raw > 0;
+  // Deciding a map disarms its time-out too, from any value; running out takes it from one tick or
+  // less. (A map decided on the very tick its time ran out reads as timed out: it ended then anyway.)
+  if (timeoutArmed && !armed && lastTimeoutCounter.Raw <= frame.DeltaTime().Raw) {
+    pending.insert(pending.begin(),
+                   MatchEvent{"timed_out", frame.Number() - 1, globals.MapsFinished, -1, {}, 0, {}});
+  }
+  timeoutArmed = armed;
+  lastTimeoutCounter = globals.MatchTimeoutCounter;
 }
 
-bool MatchRunner::IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config) {
-  const game::Globals& globals = game::GlobalsOf(frame);
-  const bool lastMap = globals.MapsFinished >= 3 || globals.MapsFinished + 1 >= config.MapsToPlay;
-  if (!lastMap || globals.IsMapFinished) return false;
-  auto filter = frame.MakeFilter<game::Agent>(false);
-  lattice::EntityHandle entity;
-  game::Agent* agent;
-  int agents = 0;
-  while (filter.Next(entity, agent)) {
-    if (!agent->IsFinished() && !agent->IsEliminated()) return false;
-    ++agents;
-  }
-  return agents > 0;
+bool MatchRunner::IsDecided() {
+  lattice::SimFrame frame = runner->View(false);
+  return game::FinishSystem::IsMatchDecided(frame);
+}
+
+void MatchRunner::MarkWinner(MatchEvent& event, lattice::SimFrame& frame) {
+  // On the last map position 1 is handed out once, and only to the best: the first across the line of
+  // a race, the last left on an elimination map. A match of four maps reports it eliminated (Q = 1),
+  // a shorter one qualified.
+  event.Winner = (event.Kind == "qualified" || event.Kind == "eliminated") && event.Position == 1 &&
+                 game::FinishSystem::IsLastMap(frame);
 }
 
 bool MatchRunner::WriteChecksumsTo(const std::string& file, std::string* error) {
@@ -423,20 +434,17 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
   const auto begin = std::chrono::steady_clock::now();
   int32_t winnerSlot = -1;
   std::string winnerName;
-  int32_t winnerMap = -1;
   for (int64_t tick = runner->VerifiedTick(); tick < options.MaxTicks; ++tick) {
     lattice::TickInputRecord input =
         replaying ? replay[static_cast<size_t>(tick)] : ScriptedInput(static_cast<int32_t>(tick));
     if (BeforeTick) BeforeTick(input);
     const lattice::TickResult result = runner->Step(std::move(input));
     if (options.Deaths && result.Ok) ReportDeaths();
+    if (result.Ok) ReportTimeout();
     for (const MatchEvent& event : pending) {
-      // The winner is whoever took position 1 on the last map played.
-      if ((event.Kind == "qualified" || event.Kind == "eliminated") && event.Position == 1 &&
-          event.Map >= winnerMap) {
+      if (event.Winner) {
         winnerSlot = event.Slot;
         winnerName = event.Name;
-        winnerMap = event.Map;
       }
       if (onEvent) onEvent(event);
     }

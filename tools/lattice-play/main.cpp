@@ -12,6 +12,7 @@
 #include "engine/session/session_runner.h"
 #include "simulation/game.h"
 #include "simulation/model/model.h"
+#include "simulation/rules/finish_system.h"
 #include "tools/content/content_loader.h"
 
 namespace {
@@ -26,6 +27,17 @@ std::filesystem::path ContentRoot() {
     if (at == at.parent_path()) break;
   }
   return LATTICE_SOURCE_CONTENT;  // the checkout this program was built from
+}
+
+// A character's name: a bot's own, or the nickname its player sent.
+std::string NameOf(lattice::SimFrame& frame, lattice::EntityHandle entity) {
+  if (const auto* bot = frame.TryGet<game::Bot>(entity); bot != nullptr && bot->IsActive)
+    return std::string(bot->NickName.View());
+  if (const auto* link = frame.TryGet<game::PlayerLink>(entity)) {
+    if (const auto* player = frame.GetPlayerData<game::RuntimePlayer>(link->Id); player && player->NickName)
+      return *player->NickName;
+  }
+  return "someone";
 }
 
 std::string PlayerName() {
@@ -135,18 +147,28 @@ int main(int argc, char** argv) {
   });
   lattice::SessionRunner runner(std::move(sim));
   bool finished = false;
-  std::string winner;
+  std::string winner;  // "you" or the winner's name, once the last map gave out its position 1
   runner.Events().Subscribe<game::EventMatchFinished>(
       [&](const game::EventMatchFinished&, const lattice::EventInfo&) { finished = true; });
+  // Position 1 on the last map wins the match: reported eliminated after four maps (one may qualify
+  // there), qualified after a shorter match.
+  const auto result = [&](lattice::EntityHandle entity, lattice::PlayerSlot slot, int position,
+                          bool qualified) {
+    lattice::SimFrame frame = runner.View(false);
+    if (position == 1 && game::FinishSystem::IsLastMap(frame)) {
+      winner = slot.Index == 0 ? "you" : NameOf(frame, entity);
+      std::printf(slot.Index == 0 ? "you won the match!\n" : "%s won the match\n", winner.c_str());
+    } else if (slot.Index == 0) {
+      std::printf(qualified ? "you qualified in position %d\n" : "you are out, in position %d\n", position);
+    }
+  };
   runner.Events().Subscribe<game::EventPlayerQualified>(
       [&](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
-        if (e.PlayerRef.Index == 0) std::printf("you qualified in position %d\n", e.Position);
+        result(e.PlayerEntity, e.PlayerRef, e.Position, true);
       });
   runner.Events().Subscribe<game::EventPlayerEliminated>(
       [&](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
-        if (e.PlayerRef.Index == 0) {
-          std::printf(e.Position == 1 ? "you won the match!\n" : "you are out, in position %d\n", e.Position);
-        }
+        result(e.PlayerEntity, e.PlayerRef, e.Position, false);
       });
   if (const auto started = runner.Start(); !started.Ok) {
     std::cerr << "lattice-play: " << started.Error << "\n";
@@ -181,16 +203,28 @@ int main(int argc, char** argv) {
       "Lattice Party: %zu maps, you against 19 bots. Arrows/WASD move, Space jumps, Shift dashes, E pushes, "
       "Esc quits.\n",
       maps.size());
-  const client::MatchWindowResult result =
-      client::RunMatchWindow(runner, options, source, [&](lattice::SimFrame&) { return finished; });
-  if (!result.Ok) {
-    std::cerr << "lattice-play: " << result.Error << "\n";
+  // The match is over once its last map is decided (no event marks that), or at the match-finished
+  // event of a match configured beyond four maps.
+  const auto over = [&](lattice::SimFrame& frame) -> std::optional<std::string> {
+    finished = finished || game::FinishSystem::IsMatchDecided(frame);
+    if (!finished) return std::nullopt;
+    return winner.empty()    ? std::string("Match over")
+           : winner == "you" ? "You won the match!"
+                             : winner + " won the match";
+  };
+  const client::MatchWindowResult played = client::RunMatchWindow(runner, options, source, over);
+  if (!played.Ok) {
+    std::cerr << "lattice-play: " << played.Error << "\n";
     return 1;
   }
-  std::printf("%s after %d ticks (%.1f s of play)\n",
-              finished        ? "match over"
-              : result.Closed ? "window closed"
-                              : "stopped",
-              result.Ticks, result.Ticks / 60.0);
+  if (finished) {
+    std::printf("match over after %d ticks (%.1f s of play): %s\n", played.Ticks, played.Ticks / 60.0,
+                winner.empty()    ? "no winner"
+                : winner == "you" ? "you won"
+                                  : (winner + " won").c_str());
+  } else {
+    std::printf("%s after %d ticks (%.1f s of play)\n", played.Closed ? "window closed" : "stopped",
+                played.Ticks, played.Ticks / 60.0);
+  }
   return 0;
 }
