@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/net/log_fields.h"
+#include "engine/text/utf8.h"
 
 namespace relay::server {
 
@@ -49,7 +50,8 @@ class JsonMessageFlag final : public spdlog::custom_flag_formatter {
  public:
   void format(const spdlog::details::log_msg& msg, const std::tm& /*tm*/,
               spdlog::memory_buf_t& dest) override {
-    AppendJsonText(std::string_view(msg.payload.data(), msg.payload.size()), dest);
+    // Bytes that are not UTF-8 (a peer's room name, say) would make the line invalid JSON.
+    AppendJsonText(lattice::ReplaceInvalidUtf8({msg.payload.data(), msg.payload.size()}), dest);
   }
   std::unique_ptr<custom_flag_formatter> clone() const override {
     return std::make_unique<JsonMessageFlag>();

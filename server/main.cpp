@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/cli/cli.h"
 #include "engine/net/protocol.h"
 #include "engine/net/server.h"
 #include "server/logging.h"
@@ -34,7 +35,6 @@ std::vector<std::string> SplitRegions(const std::string& text) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Relay server: matchmaking rooms and the per-room input relay"};
-  app.set_version_flag("--version", std::string("relay-server ") + LATTICE_VERSION);
   std::uint16_t port = 7350;
   std::string bind = "0.0.0.0";
   std::string regions = "eu";
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   app.add_option("--drain-seconds", drainSeconds, "How long running matches may go on after SIGTERM")
       ->check(CLI::Range(0, 3600))
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("relay-server", app, argc, argv)) return *exit;
 
   relay::server::ConfigureLogging(logFormat);
   relay::ServerConfig config;

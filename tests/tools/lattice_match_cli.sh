@@ -61,6 +61,15 @@ for short in RaceMeadow RaceMeadow,EliminationPit; do
   summary "$tmp/i" | grep -q '"winner":{"name":"Human [0-9]*"' || fail "$short: no winner after the time-out"
 done
 
+# A player record whose name is not UTF-8 ("\xC3(") is refused by the simulation like one that does not
+# decode: the replay goes on without that player (so it ends on another checksum) and prints JSON.
+"$match" --maps Tutorial --humans 1 --record "$tmp/tutorial" > /dev/null 2>&1 || fail "the tutorial recording exits $?"
+sed -E 's/"player":"([0-9a-f]{16})[0-9a-f]*"/"player":"\10400865102"/' "$tmp/tutorial" > "$tmp/tutorial2"
+grep -q '"player":"[0-9a-f]*0400865102"' "$tmp/tutorial2" || fail "no player record to change"
+"$match" --replay "$tmp/tutorial2" --json > "$tmp/g" 2> "$tmp/g.err"; status=$?
+[ $status -eq 1 ] || fail "a name that is not UTF-8 replays with exit $status, expected 1 ($(cat "$tmp/g.err"))"
+summary "$tmp/g" | grep -q '^{"checksum":"[0-9a-f]*",.*"winner":null}$' || fail "the replay summary: $(cat "$tmp/g")"
+
 "$match" --list-maps > "$tmp/maps" || fail "--list-maps exits $?"
 grep -qx 'RaceMeadow Race 1111' "$tmp/maps" || fail "RaceMeadow missing from $(cat "$tmp/maps")"
 grep -qx 'EliminationPit Elimination 1111' "$tmp/maps" || fail "EliminationPit missing"

@@ -7,13 +7,13 @@
 //
 // Exit status: 0 the match was decided, 1 the sync test (or a replay) found a mismatch, 2 bad arguments
 // or bad content (or a session that stopped), 3 --max-ticks ran out.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "client/match/match_viewer.h"
+#include "engine/cli/cli.h"
 #include "tools/lattice-match/connected_match.h"
 #include "tools/lattice-match/match_runner.h"
 
@@ -60,7 +60,7 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
       line["x"] = std::round(event.X * 100) / 100;
       line["y"] = std::round(event.Y * 100) / 100;
     }
-    std::cout << line.dump() << "\n";
+    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return;
   }
   std::cout << "tick " << event.Tick << ", map " << event.Map + 1 << ": ";
@@ -150,14 +150,7 @@ int main(int argc, char** argv) {
   app.add_option("--content", contentDir, "the content folder")->capture_default_str();
   app.add_option("--settings", settingsFile,
                  "the game settings file (default: <content>/settings/GameSettings.json)");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "lattice-match: " << e.what() << "\n";
-    return EXIT_BAD_INPUT;
-  }
+  if (const auto exit = lattice::cli::Parse("lattice-match", app, argc, argv)) return *exit;
   options.Input = humanInput == "idle" ? match::HumanInput::Idle : match::HumanInput::Run;
   // A networked client runs headless from the relay's input alone; the local-match options have no
   // meaning there, and the room options none without it.
@@ -247,13 +240,13 @@ int main(int argc, char** argv) {
                                 {"checksum", ChecksumText(outcome.Checksum)},
                                 {"map_checksums", maps}};
       if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
-      std::cout << summary.dump() << "\n";
+      std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
       std::cout << (decided ? "winner: slot " + std::to_string(outcome.WinnerSlot) + " " + outcome.WinnerName
                             : std::string("no winner"))
                 << "\n"
                 << outcome.Ticks << " ticks, checksum " << ChecksumText(outcome.Checksum) << ", maps "
-                << maps.dump() << "\n";
+                << maps.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     return ExitCode(outcome.Ended);
   }
@@ -305,7 +298,7 @@ int main(int argc, char** argv) {
                               {"ticks_per_second", static_cast<int64_t>(outcome.TicksPerSecond + 0.5)},
                               {"checksum", ChecksumText(outcome.Checksum)}};
     if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
-    std::cout << summary.dump() << "\n";
+    std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     if (decided) {
       std::cout << "winner: slot " << outcome.WinnerSlot << " " << outcome.WinnerName << "\n";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/text/json_nesting.h"
 #include "simulation/model/commands.h"
 #include "simulation/rules/finish_system.h"
 
@@ -76,20 +77,10 @@ std::unique_ptr<MatchRunner> MatchRunner::Create(const content::LoadedContent& c
     if (error != nullptr) *error = std::move(message);
     return nullptr;
   };
-  if (options.Maps.empty() || options.Maps.size() > 4) return fail("--maps names 1 to 4 maps");
-  std::vector<const content::MapSummary*> maps;
-  for (const std::string& name : options.Maps) {
-    const content::MapSummary* map = content.FindMap(name);
-    if (map == nullptr) return fail("no map '" + name + "' in the content (see --list-maps)");
-    if (!maps.empty() && maps.back() == map)
-      return fail("map '" + name + "' follows itself: consecutive maps must differ");
-    maps.push_back(map);
-  }
+  std::string problem;
+  const std::vector<const content::MapSummary*> maps = content.MatchMaps(options.Maps, &problem);
+  if (maps.empty()) return fail(problem);
   const bool tutorial = maps.front()->IsTutorial;
-  for (const content::MapSummary* map : maps) {
-    if (map->IsTutorial && maps.size() > 1)
-      return fail("the tutorial map '" + map->SceneName + "' is played alone");
-  }
 
   std::unique_ptr<MatchRunner> runner(new MatchRunner());
   runner->content = &content;
@@ -157,7 +148,6 @@ std::unique_ptr<MatchRunner> MatchRunner::Create(const content::LoadedContent& c
     runner->recording->Out.open(options.Record, std::ios::binary | std::ios::trunc);
     if (!runner->recording->Out) return fail("cannot write the recording '" + options.Record + "'");
   }
-  std::string problem;
   if (!runner->StartSession(content, options.SyncTest, &problem)) return fail(problem);
   return runner;
 }
@@ -183,6 +173,7 @@ std::unique_ptr<MatchRunner> MatchRunner::FromRecording(const content::LoadedCon
     ++number;
     if (line.empty()) continue;
     const std::string where = "line " + std::to_string(number) + ": ";
+    if (auto tooDeep = lattice::CheckJsonDepth(line)) return fail(where + *tooDeep);
     nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
     if (record.is_discarded() || !record.is_object()) return fail(where + "not a JSON object");
     try {
@@ -300,7 +291,7 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
   if (recording != nullptr) {
     nlohmann::json header = {
         {"format", FORMAT}, {"version", FORMAT_VERSION}, {"players", players}, {"config", Hex(configBytes)}};
-    recording->Out << header.dump() << "\n";
+    recording->Out << header.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     const lattice::CommandRegistry* commands = &runner->Sim().Commands();
     runner->OnConfirmedTick([this, commands](const lattice::TickInputRecord& tick) {
       nlohmann::json slots = nlohmann::json::array();
@@ -315,7 +306,9 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
         if (!input.Connected) entry["connected"] = false;
         slots.push_back(std::move(entry));
       }
-      recording->Out << nlohmann::json{{"tick", tick.Tick}, {"slots", std::move(slots)}}.dump() << "\n";
+      recording->Out << nlohmann::json{{"tick", tick.Tick}, {"slots", std::move(slots)}}.dump(
+                            -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                     << "\n";
     });
   }
   const lattice::TickResult started = runner->Start();
@@ -479,9 +472,9 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
     outcome.WinnerName = winnerName;
   }
   if (recording != nullptr) {
-    recording->Out
-        << nlohmann::json{{"end", outcome.Ticks}, {"checksum", ChecksumText(outcome.Checksum)}}.dump()
-        << "\n";
+    recording->Out << nlohmann::json{{"end", outcome.Ticks}, {"checksum", ChecksumText(outcome.Checksum)}}
+                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                   << "\n";
     recording->Out.flush();
     if (!recording->Out) outcome.Error = "the recording '" + options.Record + "' could not be written";
   }

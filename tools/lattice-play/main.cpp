@@ -1,7 +1,6 @@
 // lattice-play: what `scripts/play` starts. A match on the content's maps: you steer slot 0 with the
 // keyboard (arrows or WASD, Space to jump, Shift to dash, E to push) against 19 bots, from the start
 // countdown to the last map. `--headless` runs it without a window (screenshots still work).
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "client/match/match_viewer.h"
 #include "client/match/match_window.h"
+#include "engine/cli/cli.h"
 #include "engine/session/session_runner.h"
 #include "simulation/game.h"
 #include "simulation/model/model.h"
@@ -46,18 +46,13 @@ std::string PlayerName() {
   return user;
 }
 
-// The match's maps: exactly the ones asked for, or else the first-run maps of the game settings that
-// the content has, topped up with other maps eligible for the round.
-std::vector<const content::MapSummary*> PickMaps(const content::LoadedContent& loaded,
-                                                 std::vector<std::string> wanted, bool topUp,
-                                                 std::string* unknown) {
+// The first-run maps that the content has, topped up with other maps eligible for the round.
+std::vector<const content::MapSummary*> DefaultMaps(const content::LoadedContent& loaded) {
   std::vector<const content::MapSummary*> maps;
-  for (const std::string& name : wanted) {
-    const auto* map = loaded.FindMap(name);
-    if (map == nullptr && unknown->empty()) *unknown = name;
-    if (map != nullptr && maps.size() < 4) maps.push_back(map);
+  for (const char* name : {"RaceMeadow", "RaceCanyon", "RaceFactory", "EliminationPit"}) {
+    if (const auto* map = loaded.FindMap(name)) maps.push_back(map);
   }
-  for (size_t round = maps.size(); topUp && round < 4; ++round) {
+  for (size_t round = maps.size(); round < 4; ++round) {
     for (const auto& map : loaded.Maps) {
       const bool taken = std::find(maps.begin(), maps.end(), &map) != maps.end();
       if (!taken && !map.IsTutorial && map.RoundEligible[round]) {
@@ -82,9 +77,10 @@ int main(int argc, char** argv) {
   app.add_option("--maps", mapNames, "scene names of the maps, 1 to 4 (default: the first-run maps)")
       ->delimiter(',');
   app.add_flag("--headless", headless, "no window; run as fast as possible");
-  app.add_option("--max-ticks", maxTicks, "stop after this many ticks");
+  app.add_option("--max-ticks", maxTicks, "stop after this many ticks (0: no limit)")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", screenshots, "TICK:FILE.png, repeatable");
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("lattice-play", app, argc, argv)) return *exit;
   const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (!headless && !display && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     std::printf("no display here (DISPLAY is not set): playing headless, with the local player scripted\n");
@@ -101,14 +97,9 @@ int main(int argc, char** argv) {
   for (const std::string& problem : content::ReadMatchTemplate(root / SETTINGS_FILE, config)) {
     std::cerr << "settings: " << problem << "\n";
   }
-  const bool chosen = !mapNames.empty();
-  if (!chosen) mapNames = {"RaceMeadow", "RaceCanyon", "RaceFactory", "EliminationPit"};
-  std::string unknown;
-  const auto maps = PickMaps(loaded, mapNames, !chosen, &unknown);
-  if (chosen && !unknown.empty()) {
-    std::cerr << "lattice-play: the content has no map '" << unknown << "' (map-baker lists them)\n";
-    return 2;
-  }
+  std::string problem;
+  const auto maps = mapNames.empty() ? DefaultMaps(loaded) : loaded.MatchMaps(mapNames, &problem);
+  if (!problem.empty()) return lattice::cli::UsageError("lattice-play", problem);
   if (maps.empty()) {
     std::cerr << "lattice-play: the content has no map to play\n";
     return 2;
@@ -126,12 +117,9 @@ int main(int argc, char** argv) {
     config.BotPrototype = lattice::AssetRef::FromPath("prototypes/Bot");
 
   std::map<int, std::string> shots;
-  std::string problem;
   for (const std::string& shot : screenshots) {
-    if (!client::ParseScreenshot(shot, shots, &problem)) {
-      std::cerr << "lattice-play: " << problem << "\n";
-      return 2;
-    }
+    if (!client::ParseScreenshot(shot, shots, &problem))
+      return lattice::cli::UsageError("lattice-play", problem);
   }
 
   game::PlatformerGame game;

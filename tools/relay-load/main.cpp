@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cli/cli.h"
 #include "engine/net/client.h"
 
 namespace {
@@ -321,7 +322,7 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads, "Threads driving the clients")
       ->check(CLI::Range(1, 32))
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("relay-load", app, argc, argv)) return *exit;
 
   const auto colon = server.rfind(':');
   int port = 0;
