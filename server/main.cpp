@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/cli/cli.h"
+#include "engine/cli/version_text.h"
 #include "engine/net/protocol.h"
 #include "engine/net/server.h"
 #include "server/logging.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   relay::ServerConfig config;
   config.BindHost = bind;
   config.Port = port;
-  config.Version = LATTICE_VERSION;
+  config.Version = lattice::cli::VERSION_TEXT;
   config.Regions = SplitRegions(regions);
   config.AppId = appId;
   config.MaxRooms = maxRooms;
@@ -101,10 +102,11 @@ int main(int argc, char** argv) {
       const relay::ServerMetrics& m = server.Metrics();
       const bool draining = m.Draining.load(std::memory_order_relaxed);
       response.status = draining ? 503 : 200;
-      response.set_content(fmt::format(R"({{"status":"{}","version":"{}","uptime_seconds":{:.0f}}})",
-                                       draining ? "draining" : "ok", LATTICE_VERSION, m.UptimeSeconds()) +
-                               "\n",
-                           "application/json");
+      response.set_content(
+          fmt::format(R"({{"status":"{}","version":"{}","uptime_seconds":{:.0f}}})",
+                      draining ? "draining" : "ok", lattice::cli::VERSION_TEXT, m.UptimeSeconds()) +
+              "\n",
+          "application/json");
     });
     if (!metrics.bind_to_port(metricsHost, metricsPort)) {
       spdlog::error("cannot bind the metrics endpoint to {}:{}", metricsHost, metricsPort);
