@@ -28,12 +28,12 @@ enum class FontFace : uint8_t {
 };
 
 struct TextStyle {
-  float PixelSize = 32;      // the font's size in screen pixels
+  float PixelSize = 32;  // the font's size in screen pixels
   Color Fill{0x2B, 0x2D, 0x42, 255};
   FontFace Face = FontFace::Rounded;
-  float OutlineWidth = 0;    // pixels; 0 for none
+  float OutlineWidth = 0;  // pixels; 0 for none
   Color Outline{0x2B, 0x2D, 0x42, 255};
-  bool Bold = false;         // the face's bold weight (rich text's <b>)
+  bool Bold = false;  // the face's bold weight (rich text's <b>)
 };
 
 struct SpriteDraw {

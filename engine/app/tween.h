@@ -25,16 +25,36 @@ namespace lattice::app {
 // The easing curves (tweeny's). Interface motion eases out: QuintInOut for slides, BackOut for pop-ins.
 enum class Ease : uint8_t {
   Linear,
-  QuadIn, QuadOut, QuadInOut,
-  CubicIn, CubicOut, CubicInOut,
-  QuartIn, QuartOut, QuartInOut,
-  QuintIn, QuintOut, QuintInOut,
-  SineIn, SineOut, SineInOut,
-  ExpoIn, ExpoOut, ExpoInOut,
-  CircIn, CircOut, CircInOut,
-  BackIn, BackOut, BackInOut,
-  ElasticIn, ElasticOut, ElasticInOut,
-  BounceIn, BounceOut, BounceInOut,
+  QuadIn,
+  QuadOut,
+  QuadInOut,
+  CubicIn,
+  CubicOut,
+  CubicInOut,
+  QuartIn,
+  QuartOut,
+  QuartInOut,
+  QuintIn,
+  QuintOut,
+  QuintInOut,
+  SineIn,
+  SineOut,
+  SineInOut,
+  ExpoIn,
+  ExpoOut,
+  ExpoInOut,
+  CircIn,
+  CircOut,
+  CircInOut,
+  BackIn,
+  BackOut,
+  BackInOut,
+  ElasticIn,
+  ElasticOut,
+  ElasticInOut,
+  BounceIn,
+  BounceOut,
+  BounceInOut,
 };
 
 // The eased progress at `t` in [0, 1] (t is clamped); 0 -> 0 and 1 -> 1 for every curve.
@@ -65,9 +85,9 @@ class Tween {
   Tween() = default;
 
   Tween& SetEase(Ease ease);
-  Tween& SetDelay(double seconds);          // before the first loop only
+  Tween& SetDelay(double seconds);                                // before the first loop only
   Tween& SetLoops(int count, LoopMode mode = LoopMode::Restart);  // count >= 1, or INFINITE_LOOPS
-  Tween& SetTime(TweenTime time);           // scaled (the default) or unscaled
+  Tween& SetTime(TweenTime time);                                 // scaled (the default) or unscaled
   Tween& SetUnscaled() { return SetTime(TweenTime::Unscaled); }
   // The tween dies, without calling anything, when `life` expires. `target` is the key KillTarget looks
   // for (the object animated); it is never dereferenced.
@@ -80,9 +100,9 @@ class Tween {
   void Complete() { Kill(true); }
 
   bool Valid() const { return static_cast<bool>(core); }
-  bool IsDone() const;     // finished or killed (an empty handle counts as done)
+  bool IsDone() const;  // finished or killed (an empty handle counts as done)
   bool IsPlaying() const { return !IsDone(); }
-  bool WasKilled() const;  // ended by Kill or by its target's death rather than by completing
+  bool WasKilled() const;   // ended by Kill or by its target's death rather than by completing
   double Duration() const;  // one loop, seconds, without the delay
   double Elapsed() const;   // seconds advanced since it started, the delay included
 

@@ -39,14 +39,17 @@ class Backdrop final : public Node {
     for (int i = 0; i < BANDS; ++i) {
       const float t = static_cast<float>(i) / (BANDS - 1);
       auto mix = [t](uint8_t a, uint8_t b) {
-        return static_cast<uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t);
+        return static_cast<uint8_t>(static_cast<float>(a) +
+                                    (static_cast<float>(b) - static_cast<float>(a)) * t);
       };
       const float y0 = r.Y + r.H * static_cast<float>(i) / BANDS;
-      painter.FillRect({r.X, y0, r.W, r.H / BANDS + 1}, {mix(top.R, bottom.R), mix(top.G, bottom.G), mix(top.B, bottom.B), 255});
+      painter.FillRect({r.X, y0, r.W, r.H / BANDS + 1},
+                       {mix(top.R, bottom.R), mix(top.G, bottom.G), mix(top.B, bottom.B), 255});
     }
     const float s = ScreenScale().Y;
     const Color cloud = Color::Hex(0xFFFFFF, 230);
-    const std::array<Vec2, 4> clouds{Vec2{0.12f, 0.16f}, Vec2{0.47f, 0.09f}, Vec2{0.83f, 0.2f}, Vec2{0.66f, 0.36f}};
+    const std::array<Vec2, 4> clouds{Vec2{0.12f, 0.16f}, Vec2{0.47f, 0.09f}, Vec2{0.83f, 0.2f},
+                                     Vec2{0.66f, 0.36f}};
     for (const Vec2 c : clouds) {
       const Vec2 at{r.X + r.W * c.X, r.Y + r.H * c.Y};
       painter.FillCircle(at, 56 * s, cloud);
@@ -74,15 +77,18 @@ class Blob final : public Node {
     const Rect r = ScreenRect();
     const float w = std::min(r.W, r.H / 1.3f);
     const Rect bodyRect{r.X + (r.W - w) / 2, r.Y + (r.H - w * 1.3f) / 2, w, w * 1.3f};
-    painter.FillRoundedRect({bodyRect.X + w * 0.08f, bodyRect.Y + bodyRect.H - w * 0.06f, w * 0.84f, w * 0.16f},
-                            w * 0.08f, Color::Hex(0x2B2D42, 40));
+    painter.FillRoundedRect(
+        {bodyRect.X + w * 0.08f, bodyRect.Y + bodyRect.H - w * 0.06f, w * 0.84f, w * 0.16f}, w * 0.08f,
+        Color::Hex(0x2B2D42, 40));
     painter.FillRoundedRect(bodyRect, w * 0.48f, Theme::Darker(color, 0.35f));
     const float edge = std::max(2.0f, w * 0.05f);
     const Rect inner{bodyRect.X + edge, bodyRect.Y + edge, bodyRect.W - 2 * edge, bodyRect.H - 2 * edge};
     painter.FillRoundedRect(inner, w * 0.44f, color);
-    painter.FillRoundedRect({inner.X + inner.W * 0.1f, inner.Y + inner.H * 0.62f, inner.W * 0.8f, inner.H * 0.34f},
-                            inner.W * 0.38f, Theme::Darker(color, 0.08f));
-    painter.FillCircle({inner.X + inner.W * 0.28f, inner.Y + inner.H * 0.18f}, w * 0.1f, Color::Hex(0xFFFFFF, 110));
+    painter.FillRoundedRect(
+        {inner.X + inner.W * 0.1f, inner.Y + inner.H * 0.62f, inner.W * 0.8f, inner.H * 0.34f},
+        inner.W * 0.38f, Theme::Darker(color, 0.08f));
+    painter.FillCircle({inner.X + inner.W * 0.28f, inner.Y + inner.H * 0.18f}, w * 0.1f,
+                       Color::Hex(0xFFFFFF, 110));
     for (const float side : {0.36f, 0.66f}) {
       const Vec2 eye{inner.X + inner.W * side, inner.Y + inner.H * 0.36f};
       painter.FillCircle(eye, w * 0.13f, Color::Hex(0xFFFFFF));
@@ -120,12 +126,15 @@ class JumpButton final : public Node {
     const Theme& theme = CurrentTheme();
     painter.FillCircle(r.Center() + Vec2{0, radius * 0.08f}, radius, Theme::Darker(theme.Primary, 0.25f));
     painter.FillCircle(r.Center(), radius, theme.Primary);
-    painter.FillCircle(r.Center() + Vec2{-radius * 0.35f, -radius * 0.4f}, radius * 0.18f, Color::Hex(0xFFFFFF, 80));
+    painter.FillCircle(r.Center() + Vec2{-radius * 0.35f, -radius * 0.4f}, radius * 0.18f,
+                       Color::Hex(0xFFFFFF, 80));
     const Vec2 c = r.Center();
-    const std::array<Vec2, 3> arrow{Vec2{c.X, c.Y - radius * 0.45f}, Vec2{c.X + radius * 0.4f, c.Y + radius * 0.05f},
+    const std::array<Vec2, 3> arrow{Vec2{c.X, c.Y - radius * 0.45f},
+                                    Vec2{c.X + radius * 0.4f, c.Y + radius * 0.05f},
                                     Vec2{c.X - radius * 0.4f, c.Y + radius * 0.05f}};
     painter.FillPolygon(arrow, theme.TextOnColor);
-    painter.FillRoundedRect({c.X - radius * 0.15f, c.Y, radius * 0.3f, radius * 0.42f}, radius * 0.06f, theme.TextOnColor);
+    painter.FillRoundedRect({c.X - radius * 0.15f, c.Y, radius * 0.3f, radius * 0.42f}, radius * 0.06f,
+                            theme.TextOnColor);
   }
 };
 
@@ -174,6 +183,7 @@ struct Gallery {
   Node* safeArea = nullptr;
   Node* columns = nullptr;
   Dropdown* dropdown = nullptr;
+  Node* fading = nullptr;
 };
 
 Gallery BuildGallery(Canvas& canvas) {
@@ -223,7 +233,8 @@ Gallery BuildGallery(Canvas& canvas) {
   mapCaption.SetColor(theme.TextMuted);
   mapCaption.Layout().PreferredSize = {-1, 44};
   Dropdown& dropdown = settings.Emplace<Dropdown>("Map");
-  dropdown.SetOptions({{"Meadow Run", true}, {"Canyon Hop", true}, {"Volcano (locked)", false}, {"Glacier Slide", true}});
+  dropdown.SetOptions(
+      {{"Meadow Run", true}, {"Canyon Hop", true}, {"Volcano (locked)", false}, {"Glacier Slide", true}});
   dropdown.Layout().PreferredSize = {-1, 100};
   gallery.dropdown = &dropdown;
 
@@ -236,9 +247,10 @@ Gallery BuildGallery(Canvas& canvas) {
   filled.SetCharacterLimit(28);
   filled.Layout().PreferredSize = {-1, 100};
   canvas.Select(&filled);
-  Label& rich = AddLabel(fields, "RichText",
-                         "Reach the <color=#36C275><b>finish</b></color> before the <color=red>lava</color> rises!",
-                         theme.BodyStyle());
+  Label& rich =
+      AddLabel(fields, "RichText",
+               "Reach the <color=#36C275><b>finish</b></color> before the <color=red>lava</color> rises!",
+               theme.BodyStyle());
   rich.SetOverflow(TextOverflow::Wrap);
   ScrollView& scroll = fields.Emplace<ScrollView>("Characters");
   scroll.Layout().FlexibleSize = {0, 1};
@@ -275,12 +287,12 @@ Gallery BuildGallery(Canvas& canvas) {
   stack.ChildForceExpandWidth = true;
   Image& dialog = AddCard(messages, "UIDialog", "Room full");
   dialog.Layout().FlexibleSize = {0, 1};
-  Label& dialogText = AddLabel(dialog, "Text", "That room has 20 players already. Try another one!", theme.BodyStyle());
+  Label& dialogText = AddLabel(dialog, "Text", "That room is full. Try another one!", theme.BodyStyle());
   dialogText.SetOverflow(TextOverflow::Wrap);
   AddButton(dialog, "Ok", "OK", theme.SecondaryButton()).Layout().PreferredSize = {-1, 96};
 
   Image& popup = messages.Emplace<Image>("ErrorPopup", ImageKind::Panel);
-  popup.Layout().PreferredSize = {-1, 310};
+  popup.Layout().PreferredSize = {-1, 290};
   Image& band = popup.Emplace<Image>("Band", ImageKind::Panel);
   band.Place({0, 0}, {0, 0}, {0, 84}, {0, 0});
   band.SetAnchors({0, 0}, {1, 0});
@@ -289,7 +301,7 @@ Gallery BuildGallery(Canvas& canvas) {
   Label& popupTitle = AddLabel(band, "titleText", "Connection lost", theme.ButtonStyle(), Alignment::Center);
   popupTitle.Stretch(24, 0, 24, 0);
   popupTitle.SetFontSize(theme.ButtonText - 4);
-  Label& popupText = AddLabel(popup, "messageText", "Could not reach the server.\nCheck your connection.",
+  Label& popupText = AddLabel(popup, "messageText", "Check your connection\nand try again.",
                               theme.BodyStyle(), Alignment::Center);
   popupText.SetOverflow(TextOverflow::ShrinkToFit);
   popupText.Stretch(28, 92, 28, 118);
@@ -302,6 +314,7 @@ Gallery BuildGallery(Canvas& canvas) {
   fading.Place({0.5f, 1}, {0, -640}, {600, 150}, {0.5f, 0.5f});
   fading.SetLocalOffset({0, 500});
   fading.SetOpacity(0.5f);
+  gallery.fading = &fading;
   Label& fadingText = AddLabel(fading, "Text", "FadeIn at 50%", theme.TitleStyle(), Alignment::Center);
   fadingText.SetFontSize(theme.HeadingText);
   fadingText.Stretch(20, 10, 20, 10);
@@ -316,6 +329,7 @@ Gallery BuildGallery(Canvas& canvas) {
 
 // Portrait: two columns, the third card below.
 void Arrange(Canvas& canvas, Gallery& gallery) {
+  gallery.fading->SetAnchoredPosition({0, canvas.IsPortrait() ? -840.0f : -640.0f});
   auto* grid = dynamic_cast<GridLayoutGroup*>(gallery.columns->GetLayoutGroup());
   if (canvas.IsPortrait()) {
     grid->Count = 2;
@@ -336,18 +350,23 @@ void Arrange(Canvas& canvas, Gallery& gallery) {
 
 void Feed(const SDL_Event& event, InputState& input, Canvas& canvas, bool* quit) {
   switch (event.type) {
-    case SDL_QUIT: *quit = true; break;
+    case SDL_QUIT:
+      *quit = true;
+      break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-        input.InjectPointerDown(InputState::MOUSE_POINTER_ID, {static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
+        input.InjectPointerDown(InputState::MOUSE_POINTER_ID,
+                                {static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.which != SDL_TOUCH_MOUSEID)
-        input.InjectPointerMove(InputState::MOUSE_POINTER_ID, {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+        input.InjectPointerMove(InputState::MOUSE_POINTER_ID,
+                                {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-        input.InjectPointerUp(InputState::MOUSE_POINTER_ID, {static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
+        input.InjectPointerUp(InputState::MOUSE_POINTER_ID,
+                              {static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -360,8 +379,12 @@ void Feed(const SDL_Event& event, InputState& input, Canvas& canvas, bool* quit)
       if (event.type == SDL_FINGERUP) input.InjectPointerUp(id, at);
       break;
     }
-    case SDL_MOUSEWHEEL: input.InjectMouseWheel(static_cast<float>(event.wheel.y)); break;
-    case SDL_TEXTINPUT: input.InjectText(event.text.text); break;
+    case SDL_MOUSEWHEEL:
+      input.InjectMouseWheel(static_cast<float>(event.wheel.y));
+      break;
+    case SDL_TEXTINPUT:
+      input.InjectText(event.text.text);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const bool down = event.type == SDL_KEYDOWN;
@@ -372,9 +395,11 @@ void Feed(const SDL_Event& event, InputState& input, Canvas& canvas, bool* quit)
     }
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        canvas.SetScreenSize({static_cast<float>(event.window.data1), static_cast<float>(event.window.data2)});
+        canvas.SetScreenSize(
+            {static_cast<float>(event.window.data1), static_cast<float>(event.window.data2)});
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -396,7 +421,8 @@ int main(int argc, char** argv) {
   Insets insets;
   bool simulateSafeArea = false;
   if (!safeInsets.empty()) {
-    if (std::sscanf(safeInsets.c_str(), "%f,%f,%f,%f", &insets.Left, &insets.Top, &insets.Right, &insets.Bottom) != 4) {
+    if (std::sscanf(safeInsets.c_str(), "%f,%f,%f,%f", &insets.Left, &insets.Top, &insets.Right,
+                    &insets.Bottom) != 4) {
       std::fprintf(stderr, "ui-gallery: --safe-area wants four numbers: LEFT,TOP,RIGHT,BOTTOM\n");
       return 2;
     }
@@ -408,9 +434,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool headless = !screenshot.empty();
-  SDL_Window* window = SDL_CreateWindow("Lattice Party: UI gallery", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        width, height, (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  SDL_Window* window =
+      SDL_CreateWindow("Lattice Party: UI gallery", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                       height, (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | SDL_WINDOW_RESIZABLE);
+  SDL_Renderer* renderer =
+      window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   if (renderer == nullptr) {
     std::fprintf(stderr, "ui-gallery: window: %s\n", SDL_GetError());
     return 1;

@@ -82,7 +82,9 @@ void InputState::InjectPadAxis(int axis, float value) {
   if (axis == 0 || axis == 1) padAxes[static_cast<size_t>(axis)] = std::clamp(value, -1.0f, 1.0f);
 }
 
-void InputState::InjectMouseWheel(float dy) { wheel += dy; }
+void InputState::InjectMouseWheel(float dy) {
+  wheel += dy;
+}
 
 void InputState::ReleaseAll() {
   for (Edge& edge : keys)
@@ -101,7 +103,8 @@ bool InputState::ButtonDown(LogicalButton button) const {
 }
 
 float InputState::Axis(LogicalAxis axis) const {
-  if (axis == LogicalAxis::Horizontal) return (KeyHeld(Key::Right) ? 1.0f : 0.0f) - (KeyHeld(Key::Left) ? 1.0f : 0.0f);
+  if (axis == LogicalAxis::Horizontal)
+    return (KeyHeld(Key::Right) ? 1.0f : 0.0f) - (KeyHeld(Key::Left) ? 1.0f : 0.0f);
   return (KeyHeld(Key::Up) ? 1.0f : 0.0f) - (KeyHeld(Key::Down) ? 1.0f : 0.0f);
 }
 

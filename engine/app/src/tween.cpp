@@ -14,37 +14,68 @@ float ApplyEase(Ease ease, float t) {
   if (t >= 1) return 1;
   using e = tweeny::easing;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::QuadIn: return e::quadraticIn.run(t, 0.0f, 1.0f);
-    case Ease::QuadOut: return e::quadraticOut.run(t, 0.0f, 1.0f);
-    case Ease::QuadInOut: return e::quadraticInOut.run(t, 0.0f, 1.0f);
-    case Ease::CubicIn: return e::cubicIn.run(t, 0.0f, 1.0f);
-    case Ease::CubicOut: return e::cubicOut.run(t, 0.0f, 1.0f);
-    case Ease::CubicInOut: return e::cubicInOut.run(t, 0.0f, 1.0f);
-    case Ease::QuartIn: return e::quarticIn.run(t, 0.0f, 1.0f);
-    case Ease::QuartOut: return e::quarticOut.run(t, 0.0f, 1.0f);
-    case Ease::QuartInOut: return e::quarticInOut.run(t, 0.0f, 1.0f);
-    case Ease::QuintIn: return e::quinticIn.run(t, 0.0f, 1.0f);
-    case Ease::QuintOut: return e::quinticOut.run(t, 0.0f, 1.0f);
-    case Ease::QuintInOut: return e::quinticInOut.run(t, 0.0f, 1.0f);
-    case Ease::SineIn: return e::sinusoidalIn.run(t, 0.0f, 1.0f);
-    case Ease::SineOut: return e::sinusoidalOut.run(t, 0.0f, 1.0f);
-    case Ease::SineInOut: return e::sinusoidalInOut.run(t, 0.0f, 1.0f);
-    case Ease::ExpoIn: return e::exponentialIn.run(t, 0.0f, 1.0f);
-    case Ease::ExpoOut: return e::exponentialOut.run(t, 0.0f, 1.0f);
-    case Ease::ExpoInOut: return e::exponentialInOut.run(t, 0.0f, 1.0f);
-    case Ease::CircIn: return e::circularIn.run(t, 0.0f, 1.0f);
-    case Ease::CircOut: return e::circularOut.run(t, 0.0f, 1.0f);
-    case Ease::CircInOut: return e::circularInOut.run(t, 0.0f, 1.0f);
-    case Ease::BackIn: return e::backIn.run(t, 0.0f, 1.0f);
-    case Ease::BackOut: return e::backOut.run(t, 0.0f, 1.0f);
-    case Ease::BackInOut: return e::backInOut.run(t, 0.0f, 1.0f);
-    case Ease::ElasticIn: return e::elasticIn.run(t, 0.0f, 1.0f);
-    case Ease::ElasticOut: return e::elasticOut.run(t, 0.0f, 1.0f);
-    case Ease::ElasticInOut: return e::elasticInOut.run(t, 0.0f, 1.0f);
-    case Ease::BounceIn: return e::bounceIn.run(t, 0.0f, 1.0f);
-    case Ease::BounceOut: return e::bounceOut.run(t, 0.0f, 1.0f);
-    case Ease::BounceInOut: return e::bounceInOut.run(t, 0.0f, 1.0f);
+    case Ease::Linear:
+      return t;
+    case Ease::QuadIn:
+      return e::quadraticIn.run(t, 0.0f, 1.0f);
+    case Ease::QuadOut:
+      return e::quadraticOut.run(t, 0.0f, 1.0f);
+    case Ease::QuadInOut:
+      return e::quadraticInOut.run(t, 0.0f, 1.0f);
+    case Ease::CubicIn:
+      return e::cubicIn.run(t, 0.0f, 1.0f);
+    case Ease::CubicOut:
+      return e::cubicOut.run(t, 0.0f, 1.0f);
+    case Ease::CubicInOut:
+      return e::cubicInOut.run(t, 0.0f, 1.0f);
+    case Ease::QuartIn:
+      return e::quarticIn.run(t, 0.0f, 1.0f);
+    case Ease::QuartOut:
+      return e::quarticOut.run(t, 0.0f, 1.0f);
+    case Ease::QuartInOut:
+      return e::quarticInOut.run(t, 0.0f, 1.0f);
+    case Ease::QuintIn:
+      return e::quinticIn.run(t, 0.0f, 1.0f);
+    case Ease::QuintOut:
+      return e::quinticOut.run(t, 0.0f, 1.0f);
+    case Ease::QuintInOut:
+      return e::quinticInOut.run(t, 0.0f, 1.0f);
+    case Ease::SineIn:
+      return e::sinusoidalIn.run(t, 0.0f, 1.0f);
+    case Ease::SineOut:
+      return e::sinusoidalOut.run(t, 0.0f, 1.0f);
+    case Ease::SineInOut:
+      return e::sinusoidalInOut.run(t, 0.0f, 1.0f);
+    case Ease::ExpoIn:
+      return e::exponentialIn.run(t, 0.0f, 1.0f);
+    case Ease::ExpoOut:
+      return e::exponentialOut.run(t, 0.0f, 1.0f);
+    case Ease::ExpoInOut:
+      return e::exponentialInOut.run(t, 0.0f, 1.0f);
+    case Ease::CircIn:
+      return e::circularIn.run(t, 0.0f, 1.0f);
+    case Ease::CircOut:
+      return e::circularOut.run(t, 0.0f, 1.0f);
+    case Ease::CircInOut:
+      return e::circularInOut.run(t, 0.0f, 1.0f);
+    case Ease::BackIn:
+      return e::backIn.run(t, 0.0f, 1.0f);
+    case Ease::BackOut:
+      return e::backOut.run(t, 0.0f, 1.0f);
+    case Ease::BackInOut:
+      return e::backInOut.run(t, 0.0f, 1.0f);
+    case Ease::ElasticIn:
+      return e::elasticIn.run(t, 0.0f, 1.0f);
+    case Ease::ElasticOut:
+      return e::elasticOut.run(t, 0.0f, 1.0f);
+    case Ease::ElasticInOut:
+      return e::elasticInOut.run(t, 0.0f, 1.0f);
+    case Ease::BounceIn:
+      return e::bounceIn.run(t, 0.0f, 1.0f);
+    case Ease::BounceOut:
+      return e::bounceOut.run(t, 0.0f, 1.0f);
+    case Ease::BounceInOut:
+      return e::bounceInOut.run(t, 0.0f, 1.0f);
   }
   return t;
 }
@@ -69,10 +100,10 @@ struct TweenCore {
   TweenManager* manager = nullptr;
 
   double elapsed = 0;
-  bool started = false;   // the start value was captured
+  bool started = false;  // the start value was captured
   bool done = false;
   bool killed = false;
-  bool owned = false;     // driven by a sequence, not by the manager
+  bool owned = false;  // driven by a sequence, not by the manager
   std::vector<Tween::CompletionAwaiter*> waiters;
 
   double Total() const {
@@ -264,10 +295,18 @@ Tween& Tween::OnComplete(std::function<void()> action) {
   if (core) core->onComplete = std::move(action);
   return *this;
 }
-bool Tween::IsDone() const { return !core || core->done; }
-bool Tween::WasKilled() const { return core && core->killed; }
-double Tween::Duration() const { return core ? core->duration : 0; }
-double Tween::Elapsed() const { return core ? core->elapsed : 0; }
+bool Tween::IsDone() const {
+  return !core || core->done;
+}
+bool Tween::WasKilled() const {
+  return core && core->killed;
+}
+double Tween::Duration() const {
+  return core ? core->duration : 0;
+}
+double Tween::Elapsed() const {
+  return core ? core->elapsed : 0;
+}
 
 void Tween::Kill(bool complete) {
   if (!core || core->done) return;
@@ -294,7 +333,9 @@ void Tween::Kill(bool complete) {
   }
 }
 
-Tween::CompletionAwaiter Tween::Completion() const { return CompletionAwaiter(core); }
+Tween::CompletionAwaiter Tween::Completion() const {
+  return CompletionAwaiter(core);
+}
 
 Tween::CompletionAwaiter::CompletionAwaiter(CompletionAwaiter&& other) noexcept
     : core(std::move(other.core)), handle(other.handle), registered(false) {
@@ -305,7 +346,9 @@ Tween::CompletionAwaiter::~CompletionAwaiter() {
   if (registered && core) std::erase(core->waiters, this);
 }
 
-bool Tween::CompletionAwaiter::await_ready() const noexcept { return !core || core->done; }
+bool Tween::CompletionAwaiter::await_ready() const noexcept {
+  return !core || core->done;
+}
 
 void Tween::CompletionAwaiter::await_suspend(std::coroutine_handle<> awaiting) {
   handle = awaiting;
@@ -313,7 +356,9 @@ void Tween::CompletionAwaiter::await_suspend(std::coroutine_handle<> awaiting) {
   core->waiters.push_back(this);
 }
 
-bool Tween::CompletionAwaiter::await_resume() const noexcept { return core && core->done && !core->killed; }
+bool Tween::CompletionAwaiter::await_resume() const noexcept {
+  return core && core->done && !core->killed;
+}
 
 // --- Sequence ---
 
@@ -403,13 +448,15 @@ static std::shared_ptr<TweenCore> MakeProperty(std::function<T()> get, std::func
   return core;
 }
 
-Tween TweenManager::To(std::function<float()> get, std::function<void(float)> set, float end, double seconds) {
+Tween TweenManager::To(std::function<float()> get, std::function<void(float)> set, float end,
+                       double seconds) {
   return Tween(Register(MakeProperty(std::move(get), std::move(set), end, seconds)));
 }
 Tween TweenManager::To(std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 end, double seconds) {
   return Tween(Register(MakeProperty(std::move(get), std::move(set), end, seconds)));
 }
-Tween TweenManager::To(std::function<Color()> get, std::function<void(Color)> set, Color end, double seconds) {
+Tween TweenManager::To(std::function<Color()> get, std::function<void(Color)> set, Color end,
+                       double seconds) {
   return Tween(Register(MakeProperty(std::move(get), std::move(set), end, seconds)));
 }
 
@@ -440,7 +487,9 @@ void TweenManager::Finish(TweenCore& core) {
     }
 }
 
-void TweenManager::Update(const FrameClock& clock) { Update(clock.DeltaTime(), clock.UnscaledDeltaTime()); }
+void TweenManager::Update(const FrameClock& clock) {
+  Update(clock.DeltaTime(), clock.UnscaledDeltaTime());
+}
 
 void TweenManager::Update(double scaledDelta, double unscaledDelta) {
   updating = true;

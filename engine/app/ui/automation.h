@@ -33,7 +33,7 @@ class Automation {
   bool Exists(std::string_view path) const { return Find(path) != nullptr; }
   // Active in hierarchy, on screen and not fully transparent.
   bool IsVisible(std::string_view path) const;
-  std::optional<Rect> ScreenRect(std::string_view path) const;  // null if not found
+  std::optional<Rect> ScreenRect(std::string_view path) const;       // null if not found
   std::optional<std::string> ReadText(std::string_view path) const;  // a label's, button's or input's
 
   // The press and the release of a click at the node's centre; false (and nothing injected) if the node

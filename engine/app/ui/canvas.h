@@ -42,12 +42,12 @@ class Canvas : public Node {
   void SetScreenSize(Vec2 pixels);
   Vec2 ScreenSize() const { return screenSize; }
   bool IsPortrait() const { return screenSize.Y > screenSize.X; }
-  void SetMatchWidthOrHeight(float match);  // 0..1
+  void SetMatchWidthOrHeight(float match);           // 0..1
   float ScaleFactor() const { return scaleFactor; }  // screen pixels per reference unit
-  Vec2 ReferenceResolution() const;  // oriented like the screen
+  Vec2 ReferenceResolution() const;                  // oriented like the screen
 
   // --- Safe area ---
-  void SetPlatformSafeArea(Rect pixels);       // what the device reports (the whole screen if unset)
+  void SetPlatformSafeArea(Rect pixels);           // what the device reports (the whole screen if unset)
   void SetSimulatedSafeAreaInsets(Insets insets);  // overrides the platform's while enabled
   void SetSafeAreaSimulation(bool enabled);
   bool SafeAreaSimulated() const { return simulateSafeArea; }
@@ -102,7 +102,7 @@ class Canvas : public Node {
   void Rescale();
   void KeepOverlayOnTop();  // the overlay stays the last child whatever else is added or reordered
   Node* Resolve(Node* hit, bool (Node::*wants)() const) const;  // nearest self-or-ancestor that wants it
-  bool IsUnder(const Node* node, Vec2 point);  // a press at `point` would reach `node`
+  bool IsUnder(const Node* node, Vec2 point);                   // a press at `point` would reach `node`
 
   Vec2 screenSize{1920, 1080};
   float matchWidthOrHeight = 0.5f;

@@ -14,11 +14,11 @@ enum class ImageKind : uint8_t { Sprite, Panel, Rectangle, Circle };
 
 // How a rounded panel looks; the theme's values by default.
 struct PanelLook {
-  float Radius = 24;         // reference units
-  bool Shadow = true;        // a soft drop shadow under it
-  float OutlineWidth = 0;    // reference units; 0 for none
+  float Radius = 24;       // reference units
+  bool Shadow = true;      // a soft drop shadow under it
+  float OutlineWidth = 0;  // reference units; 0 for none
   Color Outline{0, 0, 0, 0};
-  float Depth = 0;           // a darker lip under it (buttons), reference units
+  float Depth = 0;  // a darker lip under it (buttons), reference units
   Color DepthColor{0, 0, 0, 0};
 };
 
@@ -35,7 +35,7 @@ class Image : public Node {
   const std::string& SpriteName() const { return spriteName; }
   void SetColor(Color value) { color = value; }  // the panel's fill, or the sprite's tint
   Color GetColor() const { return color; }
-  void SetFillAmount(float amount);              // 0..1, from the left
+  void SetFillAmount(float amount);  // 0..1, from the left
   float FillAmount() const { return fillAmount; }
   void SetFlipX(bool flip) { flipX = flip; }
   void SetPreserveAspect(bool preserve) { preserveAspect = preserve; }  // sprites: fit inside the rect

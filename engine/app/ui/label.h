@@ -14,9 +14,9 @@
 namespace lattice::app::ui {
 
 enum class TextOverflow : uint8_t {
-  Overflow,      // one line per '\n', drawn past the rectangle if long
-  Wrap,          // broken at spaces to the rectangle's width
-  ShrinkToFit,   // wrapped, and made smaller (down to MinSize) until it fits the rectangle
+  Overflow,     // one line per '\n', drawn past the rectangle if long
+  Wrap,         // broken at spaces to the rectangle's width
+  ShrinkToFit,  // wrapped, and made smaller (down to MinSize) until it fits the rectangle
 };
 
 class Label : public Node {
@@ -48,7 +48,7 @@ class Label : public Node {
  private:
   struct Piece {  // a styled run on one line
     size_t Begin, End;
-    float X;       // reference units from the line's left
+    float X;  // reference units from the line's left
     float Width;
     uint16_t Run;
   };

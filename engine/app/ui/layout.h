@@ -17,9 +17,15 @@ struct Padding {
 
 // Where a row or column of children sits when it does not fill the node.
 enum class Alignment : uint8_t {
-  TopLeft, Top, TopRight,
-  Left, Center, Right,
-  BottomLeft, Bottom, BottomRight,
+  TopLeft,
+  Top,
+  TopRight,
+  Left,
+  Center,
+  Right,
+  BottomLeft,
+  Bottom,
+  BottomRight,
 };
 
 class LayoutGroup {
@@ -56,8 +62,8 @@ class LinearLayoutGroup : public LayoutGroup {
  public:
   explicit LinearLayoutGroup(bool horizontalAxis) : horizontal(horizontalAxis) {}
 
-  bool ChildControlWidth = true;    // the group sets the children's widths
-  bool ChildControlHeight = true;   // the group sets the children's heights
+  bool ChildControlWidth = true;        // the group sets the children's widths
+  bool ChildControlHeight = true;       // the group sets the children's heights
   bool ChildForceExpandWidth = false;   // children share the spare width (as if flexible 1)
   bool ChildForceExpandHeight = false;  // children share the spare height
 
@@ -85,10 +91,10 @@ class GridLayoutGroup : public LayoutGroup {
  public:
   enum class Constraint : uint8_t { Flexible, FixedColumnCount, FixedRowCount };
 
-  Vec2 CellSize{100, 100};  // reference units
-  Vec2 CellSpacing{0, 0};   // reference units between cells
+  Vec2 CellSize{100, 100};                // reference units
+  Vec2 CellSpacing{0, 0};                 // reference units between cells
   Constraint Fit = Constraint::Flexible;  // Flexible: as many columns as the width holds
-  int Count = 2;            // columns or rows for the fixed constraints
+  int Count = 2;                          // columns or rows for the fixed constraints
 
   Vec2 MinSize(Node& node, Painter& painter) override;
   Vec2 PreferredSize(Node& node, Painter& painter) override;

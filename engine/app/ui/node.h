@@ -44,11 +44,11 @@ class LayoutGroup;
 struct RectTransform {
   Vec2 AnchorMin{0.5f, 0.5f};  // fraction of the parent's rectangle (0,0 top left)
   Vec2 AnchorMax{0.5f, 0.5f};
-  Vec2 Pivot{0.5f, 0.5f};      // fraction of the own rectangle that AnchoredPosition places
-  Vec2 AnchoredPosition;       // reference units from the anchor box's pivot point
-  Vec2 SizeDelta{100, 100};    // reference units added to the anchor box's size
-  Vec2 LocalScale{1, 1};       // about the pivot; children scale with it
-  Vec2 LocalOffset;            // reference units, for effects (fades)
+  Vec2 Pivot{0.5f, 0.5f};    // fraction of the own rectangle that AnchoredPosition places
+  Vec2 AnchoredPosition;     // reference units from the anchor box's pivot point
+  Vec2 SizeDelta{100, 100};  // reference units added to the anchor box's size
+  Vec2 LocalScale{1, 1};     // about the pivot; children scale with it
+  Vec2 LocalOffset;          // reference units, for effects (fades)
 };
 
 // What a layout group reads from a child. Negative means "not set": the node's own measure is used.
@@ -93,8 +93,8 @@ class Component {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnPointerDown(const PointerEvent&) {}  // on the node the pointer pressed
-  virtual void OnPointerUp(const PointerEvent&) {}    // the same node, when that pointer lifts or is cancelled
-  virtual void OnFrame(const FrameClock&) {}          // every frame while active in hierarchy (Canvas::Update)
+  virtual void OnPointerUp(const PointerEvent&) {}  // the same node, when that pointer lifts or is cancelled
+  virtual void OnFrame(const FrameClock&) {}        // every frame while active in hierarchy (Canvas::Update)
 
  private:
   friend class Node;
@@ -114,10 +114,10 @@ class Node {
   Node* Parent() const { return parent; }
   size_t ChildCount() const { return children.size(); }
   Node& Child(size_t index) const { return *children[index]; }
-  Node* FindChild(std::string_view childName) const;       // direct child by name, or null
-  Node* FindPath(std::string_view path) const;             // "A/B/C" below this node, or null
-  std::string Path() const;  // names from below the canvas down, '/'-separated ("MainMenuView/Play")
-  Canvas* GetCanvas() const;                               // the Canvas at the root, or null
+  Node* FindChild(std::string_view childName) const;  // direct child by name, or null
+  Node* FindPath(std::string_view path) const;        // "A/B/C" below this node, or null
+  std::string Path() const;   // names from below the canvas down, '/'-separated ("MainMenuView/Play")
+  Canvas* GetCanvas() const;  // the Canvas at the root, or null
 
   // Takes ownership and appends as the last (topmost) child; returns the child.
   template <typename T>
@@ -132,7 +132,8 @@ class Node {
   }
   void AddChild(std::unique_ptr<Node> child);
   std::unique_ptr<Node> Detach();  // removes this node from its parent and hands it over (null if none)
-  void Destroy();  // destroys this node (and its children) now; it must have a parent. Do not touch `this` after.
+  void
+  Destroy();  // destroys this node (and its children) now; it must have a parent. Do not touch `this` after.
   void DestroyChildren();
   // Sibling order: index 0 paints first (bottom); the last child is on top and gets pointers first.
   size_t SiblingIndex() const;
@@ -163,9 +164,9 @@ class Node {
   void Stretch(float left = 0, float top = 0, float right = 0, float bottom = 0);
 
   // Results of the last layout pass.
-  Vec2 Size() const { return rectSize; }        // own size in reference units (unscaled)
-  Rect ScreenRect() const { return screenRect; }  // screen pixels, scale included
-  Vec2 ScreenScale() const { return pixelScale; }  // screen pixels per reference unit here
+  Vec2 Size() const { return rectSize; }               // own size in reference units (unscaled)
+  Rect ScreenRect() const { return screenRect; }       // screen pixels, scale included
+  Vec2 ScreenScale() const { return pixelScale; }      // screen pixels per reference unit here
   Vec2 LocalPosition() const { return localTopLeft; }  // top left in the parent's units, before scale
 
   // --- Opacity group: multiplies this node's and its descendants' alpha ---
@@ -181,7 +182,10 @@ class Node {
   bool IsVisible() const;
 
   // --- Layout ---
-  LayoutElement& Layout() { MarkLayoutDirty(); return layoutElement; }
+  LayoutElement& Layout() {
+    MarkLayoutDirty();
+    return layoutElement;
+  }
   const LayoutElement& Layout() const { return layoutElement; }
   template <typename T, typename... Args>
   T& SetLayoutGroup(Args&&... args) {
@@ -196,7 +200,9 @@ class Node {
   void SetContentSizeFit(FitMode horizontal, FitMode vertical);
   FitMode HorizontalFit() const { return fitHorizontal; }
   FitMode VerticalFit() const { return fitVertical; }
-  bool HasContentSizeFitter() const { return fitHorizontal != FitMode::Unconstrained || fitVertical != FitMode::Unconstrained; }
+  bool HasContentSizeFitter() const {
+    return fitHorizontal != FitMode::Unconstrained || fitVertical != FitMode::Unconstrained;
+  }
   void MarkLayoutDirty();  // the next Canvas::Layout recomputes (cheap; called by every setter)
   // The node's own measure when no LayoutElement value is set: a layout group's children, a label's text.
   virtual Vec2 MeasureMin(Painter& painter);

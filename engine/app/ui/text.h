@@ -33,7 +33,7 @@ struct TextRun {
 };
 
 struct RichText {
-  std::string Plain;         // the text without tags
+  std::string Plain;          // the text without tags
   std::vector<TextRun> Runs;  // cover Plain in order; adjacent runs differ in style
 };
 

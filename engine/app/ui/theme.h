@@ -30,10 +30,10 @@ struct Theme {
   Color TextOnColor = Color::Hex(0xFFFFFF);
   Color TextMuted = Color::Hex(0x8D99AE);
   Color Disabled = Color::Hex(0xC9CED6);
-  Color Field = Color::Hex(0xF1F4F8);      // text fields, tracks
+  Color Field = Color::Hex(0xF1F4F8);  // text fields, tracks
   Color FieldOutline = Color::Hex(0xD5DBE3);
   Color Focus = Color::Hex(0x4DA3FF);
-  Color Dim = Color::Hex(0x1B1D2E, 120);   // behind dialogs
+  Color Dim = Color::Hex(0x1B1D2E, 120);  // behind dialogs
 
   // Shapes.
   float PanelRadius = 24;

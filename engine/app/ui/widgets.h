@@ -172,8 +172,8 @@ class ScrollView : public Image {
   bool Vertical = true;     // scrolls on y
   float WheelStep = 120;    // reference units per wheel notch
 
-  Signal<Vec2> OnScrolled;  // the new scroll offset
-  Vec2 ScrollOffset() const;  // reference units, >= 0
+  Signal<Vec2> OnScrolled;            // the new scroll offset
+  Vec2 ScrollOffset() const;          // reference units, >= 0
   void SetScrollOffset(Vec2 offset);  // clamped to the content's extent
   Vec2 MaxScrollOffset() const;
   // 0..1 per axis (0 = start); 0 when the content fits.

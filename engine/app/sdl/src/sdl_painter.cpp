@@ -42,7 +42,9 @@ uint64_t Mix(uint64_t seed, uint64_t value) {
   return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
 }
 
-uint32_t Rgb(Color c) { return (uint32_t{c.R} << 16) | (uint32_t{c.G} << 8) | c.B; }
+uint32_t Rgb(Color c) {
+  return (uint32_t{c.R} << 16) | (uint32_t{c.G} << 8) | c.B;
+}
 
 }  // namespace
 
@@ -90,7 +92,9 @@ struct SdlPainter::Impl {
     return font;
   }
 
-  static int PixelSize(const TextStyle& style) { return std::max(1, static_cast<int>(std::lround(style.PixelSize))); }
+  static int PixelSize(const TextStyle& style) {
+    return std::max(1, static_cast<int>(std::lround(style.PixelSize)));
+  }
   static int OutlinePixels(const TextStyle& style) {
     return style.OutlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(style.OutlineWidth))) : 0;
   }
@@ -117,8 +121,8 @@ struct SdlPainter::Impl {
   };
   std::unordered_multimap<uint64_t, TextEntry> textCache;
 
-  static uint64_t TextKey(std::string_view text, FontFace face, bool bold, int size, int outline, uint32_t fill,
-                          uint32_t outlineColor) {
+  static uint64_t TextKey(std::string_view text, FontFace face, bool bold, int size, int outline,
+                          uint32_t fill, uint32_t outlineColor) {
     uint64_t key = std::hash<std::string_view>{}(text);
     key = Mix(key, static_cast<uint64_t>(face) | (uint64_t{bold} << 8));
     key = Mix(key, static_cast<uint64_t>(size) | (static_cast<uint64_t>(outline) << 16));
@@ -234,10 +238,12 @@ struct SdlPainter::Impl {
                              {rect.X + radius, rect.Y + radius}};
     constexpr float QUARTER = 1.5707963f;
     for (int corner = 0; corner < 4; ++corner) {
-      const float start = -QUARTER + static_cast<float>(corner) * QUARTER;  // clockwise on screen, from the top right
+      const float start =
+          -QUARTER + static_cast<float>(corner) * QUARTER;  // clockwise on screen, from the top right
       for (int i = 0; i <= segments; ++i) {
         const float angle = start + QUARTER * static_cast<float>(i) / static_cast<float>(segments);
-        out.push_back({centres[corner].X + std::cos(angle) * radius, centres[corner].Y + std::sin(angle) * radius});
+        out.push_back(
+            {centres[corner].X + std::cos(angle) * radius, centres[corner].Y + std::sin(angle) * radius});
       }
     }
   }
@@ -282,7 +288,8 @@ struct SdlPainter::Impl {
     for (size_t i = 0; i < n; ++i) {
       const int inner = static_cast<int>(1 + 2 * i), outer = inner + 1;
       const int nextInner = static_cast<int>(1 + 2 * ((i + 1) % n)), nextOuter = nextInner + 1;
-      indices.insert(indices.end(), {0, inner, nextInner, inner, outer, nextOuter, inner, nextOuter, nextInner});
+      indices.insert(indices.end(),
+                     {0, inner, nextInner, inner, outer, nextOuter, inner, nextOuter, nextInner});
     }
     SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
@@ -368,16 +375,21 @@ void SdlPainter::BeginFrame() {
   impl->ApplyClip();
 }
 
-size_t SdlPainter::CachedTextCount() const { return impl->textCache.size(); }
+size_t SdlPainter::CachedTextCount() const {
+  return impl->textCache.size();
+}
 
-Vec2 SdlPainter::ScreenSize() const { return impl->screen; }
+Vec2 SdlPainter::ScreenSize() const {
+  return impl->screen;
+}
 
 void SdlPainter::PushClip(const Rect& rect) {
   Rect clipped = rect;
   if (!impl->clips.empty()) {
     const Rect& outer = impl->clips.back();
     const float x0 = std::max(rect.X, outer.X), y0 = std::max(rect.Y, outer.Y);
-    const float x1 = std::min(rect.X + rect.W, outer.X + outer.W), y1 = std::min(rect.Y + rect.H, outer.Y + outer.H);
+    const float x1 = std::min(rect.X + rect.W, outer.X + outer.W),
+                y1 = std::min(rect.Y + rect.H, outer.Y + outer.H);
     clipped = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
   }
   impl->clips.push_back(clipped);
@@ -496,7 +508,8 @@ Vec2 SdlPainter::MeasureText(std::string_view text, const TextStyle& style) {
   const int outline = Impl::OutlinePixels(style);
   // Fractional sizes measure in proportion, so layout does not jump between whole pixel sizes.
   const float ratio = style.PixelSize / static_cast<float>(size);
-  return {static_cast<float>(w + 2 * outline) * ratio, static_cast<float>(TTF_FontHeight(font) + 2 * outline) * ratio};
+  return {static_cast<float>(w + 2 * outline) * ratio,
+          static_cast<float>(TTF_FontHeight(font) + 2 * outline) * ratio};
 }
 
 void SdlPainter::DrawText(std::string_view text, Vec2 topLeft, const TextStyle& style) {

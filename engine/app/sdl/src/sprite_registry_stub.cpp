@@ -9,10 +9,18 @@ struct SpriteRegistry::Impl {};
 
 SpriteRegistry::SpriteRegistry(SDL_Renderer*) : impl(std::make_unique<Impl>()) {}
 SpriteRegistry::~SpriteRegistry() = default;
-int SpriteRegistry::AddFolder(const std::filesystem::path&) { return 0; }
+int SpriteRegistry::AddFolder(const std::filesystem::path&) {
+  return 0;
+}
 void SpriteRegistry::AddSvgText(std::string, std::string) {}
-SpriteRef SpriteRegistry::Find(std::string_view) { return {}; }
-bool SpriteRegistry::Has(std::string_view) const { return false; }
-SDL_Texture* SpriteRegistry::Texture(SpriteRef, int, int) { return nullptr; }
+SpriteRef SpriteRegistry::Find(std::string_view) {
+  return {};
+}
+bool SpriteRegistry::Has(std::string_view) const {
+  return false;
+}
+SDL_Texture* SpriteRegistry::Texture(SpriteRef, int, int) {
+  return nullptr;
+}
 
 }  // namespace lattice::app

@@ -89,7 +89,9 @@ Rect Canvas::SafeArea() const {
 
 // --- Frame ---
 
-void Canvas::Update(const FrameClock& clock) { UpdateNode(*this, clock); }
+void Canvas::Update(const FrameClock& clock) {
+  UpdateNode(*this, clock);
+}
 
 void Canvas::UpdateNode(Node& node, const FrameClock& clock) {
   if (!node.activeInHierarchy) return;
@@ -106,10 +108,14 @@ void Canvas::Layout(Painter& painter) {
 }
 
 void Canvas::ForceLayout(Painter& painter) {
-  ComputeRect({0, 0}, {scaleFactor, scaleFactor}, {0, 0});
-  for (auto& child : children)
-    LayoutNode(*child, painter);
-  if (layoutGroup) layoutGroup->Arrange(*this, painter);
+  // Two passes: heights that depend on widths (wrapped text in a column of a column) are measured in
+  // the second pass at the widths the first one gave. Layout runs only when something changed.
+  for (int pass = 0; pass < 2; ++pass) {
+    ComputeRect({0, 0}, {scaleFactor, scaleFactor}, {0, 0});
+    if (layoutGroup) layoutGroup->Arrange(*this, painter);
+    for (auto& child : children)
+      LayoutNode(*child, painter);
+  }
   layoutDirty = false;
 }
 
@@ -130,7 +136,8 @@ void Canvas::LayoutNode(Node& node, Painter& painter) {
       node.transform.SizeDelta.X =
           (node.fitHorizontal == FitMode::MinSize ? minimum.X : preferred.X) - anchorSpan.X;
     if (node.fitVertical != FitMode::Unconstrained)
-      node.transform.SizeDelta.Y = (node.fitVertical == FitMode::MinSize ? minimum.Y : preferred.Y) - anchorSpan.Y;
+      node.transform.SizeDelta.Y =
+          (node.fitVertical == FitMode::MinSize ? minimum.Y : preferred.Y) - anchorSpan.Y;
   }
   const Vec2 parentOrigin{parentNode.screenRect.X, parentNode.screenRect.Y};
   node.ComputeRect(parentOrigin, parentNode.pixelScale, parentSize);
@@ -257,7 +264,8 @@ void Canvas::Dispatch(const InputState& input) {
   }
 }
 
-static void PointerDownHooks(Node& node, const PointerEvent& event, std::vector<std::unique_ptr<Component>>& comps,
+static void PointerDownHooks(Node& node, const PointerEvent& event,
+                             std::vector<std::unique_ptr<Component>>& comps,
                              const std::weak_ptr<const void>& alive) {
   node.OnPointerDown(event);
   for (size_t i = 0; i < comps.size() && !alive.expired(); ++i)
@@ -265,7 +273,8 @@ static void PointerDownHooks(Node& node, const PointerEvent& event, std::vector<
 }
 
 static void PointerUpHooks(Node& node, const PointerEvent& event, bool inside,
-                           std::vector<std::unique_ptr<Component>>& comps, const std::weak_ptr<const void>& alive) {
+                           std::vector<std::unique_ptr<Component>>& comps,
+                           const std::weak_ptr<const void>& alive) {
   node.OnPointerUp(event, inside);
   for (size_t i = 0; i < comps.size() && !alive.expired(); ++i)
     comps[i]->OnPointerUp(event);

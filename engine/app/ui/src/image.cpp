@@ -48,7 +48,9 @@ void Image::SetSprite(std::string_view newSprite) {
   spriteLooked = false;
 }
 
-void Image::SetFillAmount(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void Image::SetFillAmount(float amount) {
+  fillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
 
 void Image::Paint(Painter& painter) {
   const Rect rect = ScreenRect();

@@ -8,8 +8,12 @@
 namespace lattice::app::ui {
 
 namespace {
-float AlignFractionX(Alignment a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
-float AlignFractionY(Alignment a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
+float AlignFractionX(Alignment a) {
+  return static_cast<float>(static_cast<int>(a) % 3) * 0.5f;
+}
+float AlignFractionY(Alignment a) {
+  return static_cast<float>(static_cast<int>(a) / 3) * 0.5f;
+}
 }  // namespace
 
 Label::Label(std::string labelName, std::string_view text) : Node(std::move(labelName)) {
@@ -42,14 +46,18 @@ void Label::SetFontSize(float referenceSize) {
   MarkLayoutDirty();
 }
 
-void Label::SetColor(Color color) { style.Fill = color; }
+void Label::SetColor(Color color) {
+  style.Fill = color;
+}
 
 void Label::SetOutline(float width, Color color) {
   style.OutlineWidth = width;
   style.Outline = color;
 }
 
-void Label::SetAlignment(Alignment value) { alignment = value; }
+void Label::SetAlignment(Alignment value) {
+  alignment = value;
+}
 
 void Label::SetOverflow(TextOverflow value) {
   if (overflow == value) return;
@@ -74,8 +82,9 @@ TextStyle Label::RunStyle(const TextRun& run, float fontSize, float pixelsPerUni
   result.PixelSize = fontSize * pixelsPerUnit;
   result.OutlineWidth = style.OutlineWidth * pixelsPerUnit;
   result.Bold = style.Bold || run.Bold;
-  if (run.Tint) result.Fill = Color{run.Tint->R, run.Tint->G, run.Tint->B,
-                                    static_cast<uint8_t>(run.Tint->A * style.Fill.A / 255)};
+  if (run.Tint)
+    result.Fill =
+        Color{run.Tint->R, run.Tint->G, run.Tint->B, static_cast<uint8_t>(run.Tint->A * style.Fill.A / 255)};
   return result;
 }
 
@@ -95,8 +104,9 @@ void Label::Reflow(Painter& painter, float width, float fontSize) {
   };
   auto measure = [&](size_t begin, size_t end, uint16_t run) {
     if (end <= begin || rich.Runs.empty()) return 0.0f;
-    return painter.MeasureText(std::string_view(text).substr(begin, end - begin),
-                               RunStyle(rich.Runs[run], fontSize, 1)).X;
+    return painter
+        .MeasureText(std::string_view(text).substr(begin, end - begin), RunStyle(rich.Runs[run], fontSize, 1))
+        .X;
   };
   // The width of [begin, end) drawn as run-split parts.
   auto spanWidth = [&](size_t begin, size_t end) {
@@ -195,7 +205,8 @@ void Label::Paint(Painter& painter) {
         float widest = 0;
         for (const Line& line : lines)
           widest = std::max(widest, line.Width);
-        const bool fits = static_cast<float>(lines.size()) * LineHeight(fontSize) <= box.Y + 0.5f && widest <= box.X + 0.5f;
+        const bool fits =
+            static_cast<float>(lines.size()) * LineHeight(fontSize) <= box.Y + 0.5f && widest <= box.X + 0.5f;
         if (fits || fontSize <= minFontSize) break;
         fontSize = std::max(minFontSize, std::floor(fontSize * 0.94f));
       }
@@ -203,7 +214,8 @@ void Label::Paint(Painter& painter) {
     }
   } else {
     const float width = overflow == TextOverflow::Wrap ? box.X : 0;
-    if (flowDirty || flowWidth != width || flowFontSize != style.PixelSize) Reflow(painter, width, style.PixelSize);
+    if (flowDirty || flowWidth != width || flowFontSize != style.PixelSize)
+      Reflow(painter, width, style.PixelSize);
     fittedSize = style.PixelSize;
   }
 

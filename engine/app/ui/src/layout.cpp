@@ -8,7 +8,9 @@
 
 namespace lattice::app::ui {
 
-bool LayoutGroup::TakesPart(const Node& child) { return child.ActiveSelf() && !child.Layout().IgnoreLayout; }
+bool LayoutGroup::TakesPart(const Node& child) {
+  return child.ActiveSelf() && !child.Layout().IgnoreLayout;
+}
 
 Vec2 LayoutGroup::ChildMin(Node& child, Painter& painter) {
   const LayoutElement& element = std::as_const(child).Layout();
@@ -36,7 +38,9 @@ void LayoutGroup::PresetExtent(Node& child, bool horizontalAxis, float extent) {
   (horizontalAxis ? child.rectSize.X : child.rectSize.Y) = extent;
 }
 
-Vec2 LayoutGroup::ChildFlexible(const Node& child) { return child.Layout().FlexibleSize; }
+Vec2 LayoutGroup::ChildFlexible(const Node& child) {
+  return child.Layout().FlexibleSize;
+}
 
 void LayoutGroup::PlaceChild(Node& child, Vec2 topLeft, Vec2 size) {
   RectTransform& t = child.transform;
@@ -47,8 +51,12 @@ void LayoutGroup::PlaceChild(Node& child, Vec2 topLeft, Vec2 size) {
 }
 
 namespace {
-float Along(Vec2 v, bool horizontal) { return horizontal ? v.X : v.Y; }
-float Across(Vec2 v, bool horizontal) { return horizontal ? v.Y : v.X; }
+float Along(Vec2 v, bool horizontal) {
+  return horizontal ? v.X : v.Y;
+}
+float Across(Vec2 v, bool horizontal) {
+  return horizontal ? v.Y : v.X;
+}
 Vec2 Make(float along, float across, bool horizontal) {
   return horizontal ? Vec2{along, across} : Vec2{across, along};
 }
@@ -79,8 +87,12 @@ Vec2 LinearLayoutGroup::Measure(Node& node, Painter& painter, bool preferred) {
   return Make(along, across, horizontal) + padding;
 }
 
-Vec2 LinearLayoutGroup::MinSize(Node& node, Painter& painter) { return Measure(node, painter, false); }
-Vec2 LinearLayoutGroup::PreferredSize(Node& node, Painter& painter) { return Measure(node, painter, true); }
+Vec2 LinearLayoutGroup::MinSize(Node& node, Painter& painter) {
+  return Measure(node, painter, false);
+}
+Vec2 LinearLayoutGroup::PreferredSize(Node& node, Painter& painter) {
+  return Measure(node, painter, true);
+}
 
 void LinearLayoutGroup::Arrange(Node& node, Painter& painter) {
   const Vec2 inner{node.Size().X - Pad.Left - Pad.Right, node.Size().Y - Pad.Top - Pad.Bottom};
@@ -122,15 +134,18 @@ void LinearLayoutGroup::Arrange(Node& node, Painter& painter) {
     Node& child = node.Child(i);
     if (!TakesPart(child)) continue;
     const Vec2 preferred = ChildPreferred(child, painter);
-    float mainSize = controlAlong ? Along(preferred, horizontal) : Along(child.Transform().SizeDelta, horizontal);
+    float mainSize =
+        controlAlong ? Along(preferred, horizontal) : Along(child.Transform().SizeDelta, horizontal);
     if (share) {
       const float weight = expandAlong ? std::max(1.0f, Along(ChildFlexible(child), horizontal))
                                        : Along(ChildFlexible(child), horizontal);
       mainSize += spare * weight / flexible;
     }
     const float innerAcross = Across(inner, horizontal);
-    float crossSize = controlAcross ? Across(preferred, horizontal) : Across(child.Transform().SizeDelta, horizontal);
-    if (controlAcross && (expandAcross || Across(ChildFlexible(child), horizontal) > 0)) crossSize = innerAcross;
+    float crossSize =
+        controlAcross ? Across(preferred, horizontal) : Across(child.Transform().SizeDelta, horizontal);
+    if (controlAcross && (expandAcross || Across(ChildFlexible(child), horizontal) > 0))
+      crossSize = innerAcross;
     const float crossPos = (innerAcross - crossSize) * alignAcross;
     const Vec2 topLeft = Make(cursor, crossPos, horizontal) + Vec2{Pad.Left, Pad.Top};
     PlaceChild(child, topLeft, Make(mainSize, crossSize, horizontal));
@@ -141,7 +156,8 @@ void LinearLayoutGroup::Arrange(Node& node, Painter& painter) {
 int GridLayoutGroup::Columns(Node& node, int childCount) const {
   if (childCount <= 0) return 1;
   switch (Fit) {
-    case Constraint::FixedColumnCount: return std::max(1, Count);
+    case Constraint::FixedColumnCount:
+      return std::max(1, Count);
     case Constraint::FixedRowCount: {
       const int rows = std::max(1, Count);
       return (childCount + rows - 1) / rows;
@@ -174,7 +190,9 @@ Vec2 GridLayoutGroup::PreferredSize(Node& node, Painter& painter) {
           extent(rows, CellSize.Y, CellSpacing.Y) + Pad.Top + Pad.Bottom};
 }
 
-Vec2 GridLayoutGroup::MinSize(Node& node, Painter& painter) { return PreferredSize(node, painter); }
+Vec2 GridLayoutGroup::MinSize(Node& node, Painter& painter) {
+  return PreferredSize(node, painter);
+}
 
 void GridLayoutGroup::Arrange(Node& node, Painter& painter) {
   const int count = CountParts(node);
@@ -182,8 +200,10 @@ void GridLayoutGroup::Arrange(Node& node, Painter& painter) {
   const int columns = Columns(node, count);
   const int rows = (count + columns - 1) / columns;
   const int usedColumns = std::min(columns, count);
-  const float gridWidth = static_cast<float>(usedColumns) * CellSize.X + static_cast<float>(usedColumns - 1) * CellSpacing.X;
-  const float gridHeight = static_cast<float>(rows) * CellSize.Y + static_cast<float>(rows - 1) * CellSpacing.Y;
+  const float gridWidth =
+      static_cast<float>(usedColumns) * CellSize.X + static_cast<float>(usedColumns - 1) * CellSpacing.X;
+  const float gridHeight =
+      static_cast<float>(rows) * CellSize.Y + static_cast<float>(rows - 1) * CellSpacing.Y;
   (void)painter;
   const float startX = Pad.Left + (node.Size().X - Pad.Left - Pad.Right - gridWidth) * AlignX(ChildAlignment);
   const float startY = Pad.Top + (node.Size().Y - Pad.Top - Pad.Bottom - gridHeight) * AlignY(ChildAlignment);

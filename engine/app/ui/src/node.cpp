@@ -145,7 +145,9 @@ void Node::SetAsLastSibling() {
   if (parent != nullptr) SetSiblingIndex(parent->children.size() - 1);
 }
 
-void Node::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Node::SetAsFirstSibling() {
+  SetSiblingIndex(0);
+}
 
 void Node::SetActive(bool active) {
   if (activeSelf == active) return;
@@ -250,7 +252,8 @@ bool Node::IsVisible() const {
   const Canvas* canvas = GetCanvas();
   if (canvas == nullptr) return false;
   const Vec2 screenSize = canvas->ScreenSize();
-  return screen.X < screenSize.X && screen.Y < screenSize.Y && screen.X + screen.W > 0 && screen.Y + screen.H > 0;
+  return screen.X < screenSize.X && screen.Y < screenSize.Y && screen.X + screen.W > 0 &&
+         screen.Y + screen.H > 0;
 }
 
 void Node::SetLayoutGroup(std::unique_ptr<LayoutGroup> group) {

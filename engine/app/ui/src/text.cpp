@@ -8,7 +8,9 @@
 namespace lattice::app::ui {
 
 namespace {
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // The length of the code point starting at `text[i]` (a malformed or cut sequence counts 1).
 size_t SequenceLength(std::string_view text, size_t i) {
@@ -136,7 +138,8 @@ void ParseRichText(std::string_view markup, RichText& out) {
       --boldDepth;
     } else if (tag.starts_with("color=") && colorDepth < MAX_DEPTH) {
       std::string_view value = tag.substr(6);
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+          value.back() == value.front())
         value = value.substr(1, value.size() - 2);
       if (auto color = ParseColorName(value))
         colors[colorDepth++] = *color;

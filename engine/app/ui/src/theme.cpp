@@ -14,8 +14,12 @@ uint8_t Mix(uint8_t from, float to, float amount) {
 }
 }  // namespace
 
-const Theme& CurrentTheme() { return *current; }
-void SetTheme(const Theme& theme) { current = &theme; }
+const Theme& CurrentTheme() {
+  return *current;
+}
+void SetTheme(const Theme& theme) {
+  current = &theme;
+}
 
 Color Theme::Lighter(Color c, float amount) {
   return {Mix(c.R, 255, amount), Mix(c.G, 255, amount), Mix(c.B, 255, amount), c.A};

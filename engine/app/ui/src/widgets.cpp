@@ -35,10 +35,14 @@ SelectionState Selectable::State() const {
 
 Color Selectable::CurrentColor() const {
   switch (State()) {
-    case SelectionState::Normal: return colors.Normal;
-    case SelectionState::Highlighted: return colors.Highlighted;
-    case SelectionState::Pressed: return colors.Pressed;
-    case SelectionState::Disabled: return colors.Disabled;
+    case SelectionState::Normal:
+      return colors.Normal;
+    case SelectionState::Highlighted:
+      return colors.Highlighted;
+    case SelectionState::Pressed:
+      return colors.Pressed;
+    case SelectionState::Disabled:
+      return colors.Disabled;
   }
   return colors.Normal;
 }
@@ -47,7 +51,9 @@ void Selectable::OnPointerDown(const PointerEvent&) {
   if (interactable) pressed = true;
 }
 
-void Selectable::OnPointerUp(const PointerEvent&, bool) { pressed = false; }
+void Selectable::OnPointerUp(const PointerEvent&, bool) {
+  pressed = false;
+}
 
 void Selectable::OnDisable() {
   pressed = false;
@@ -90,7 +96,9 @@ Label& Button::SetText(std::string_view text) {
   return *caption;
 }
 
-std::string_view Button::DisplayText() const { return caption != nullptr ? caption->DisplayText() : std::string_view{}; }
+std::string_view Button::DisplayText() const {
+  return caption != nullptr ? caption->DisplayText() : std::string_view{};
+}
 
 void Button::OnClick(const PointerEvent&) {
   if (interactable) OnClicked.Emit();
@@ -124,8 +132,10 @@ void Toggle::Paint(Painter& painter) {
   const float width = std::min(rect.W, height * 1.8f);
   const Rect track{rect.X + rect.W - width, rect.Y, width, height};
   Color trackColor = on ? onColor : colors.Normal;
-  if (!interactable) trackColor = Theme::Lighter(trackColor, 0.45f);
-  else if (State() == SelectionState::Pressed) trackColor = Theme::Darker(trackColor, 0.1f);
+  if (!interactable)
+    trackColor = Theme::Lighter(trackColor, 0.45f);
+  else if (State() == SelectionState::Pressed)
+    trackColor = Theme::Darker(trackColor, 0.1f);
   painter.FillRoundedRect(track, height / 2, trackColor);
   const float inset = height * 0.1f;
   const float knobRadius = height / 2 - inset;
@@ -155,7 +165,8 @@ class DropdownOption final : public Selectable {
       : Selectable("Option" + std::to_string(optionIndex)), dropdown(&owner), index(optionIndex) {
     const Theme& theme = CurrentTheme();
     const Color base = chosen ? Theme::Lighter(theme.Secondary, 0.8f) : theme.Panel;
-    colors = {base, Theme::Lighter(theme.Secondary, 0.85f), Theme::Lighter(theme.Secondary, 0.6f), theme.Panel};
+    colors = {base, Theme::Lighter(theme.Secondary, 0.85f), Theme::Lighter(theme.Secondary, 0.6f),
+              theme.Panel};
     look.Depth = 0;
     look.Radius = theme.FieldRadius;
     SetInteractable(option.Enabled);
@@ -200,7 +211,8 @@ void Dropdown::SetOptions(std::vector<Option> newOptions) {
   Close();
   options = std::move(newOptions);
   value = std::clamp(value, 0, std::max(0, static_cast<int>(options.size()) - 1));
-  caption->SetText(options.empty() ? std::string_view{} : std::string_view(options[static_cast<size_t>(value)].Text));
+  caption->SetText(options.empty() ? std::string_view{}
+                                   : std::string_view(options[static_cast<size_t>(value)].Text));
 }
 
 void Dropdown::SetOptionEnabled(size_t index, bool enabled) {
@@ -217,7 +229,9 @@ void Dropdown::SetValue(int index, bool notify) {
   if (changed && notify) OnValueChanged.Emit(value);
 }
 
-std::string_view Dropdown::DisplayText() const { return caption->DisplayText(); }
+std::string_view Dropdown::DisplayText() const {
+  return caption->DisplayText();
+}
 
 void Dropdown::OnClick(const PointerEvent&) {
   if (!interactable) return;
@@ -352,7 +366,9 @@ void TextInput::OnSelect() {
   caretClock = 0;
 }
 
-void TextInput::OnDeselect() { focused = false; }
+void TextInput::OnDeselect() {
+  focused = false;
+}
 
 void TextInput::OnSelectedInput(const InputState& input) {
   if (!interactable) return;
@@ -432,7 +448,9 @@ void ScrollView::SetNormalizedPosition(Vec2 position) {
   SetScrollOffset({position.X * limit.X, position.Y * limit.Y});
 }
 
-void ScrollView::OnDragBegin(const PointerEvent&) { dragStartOffset = ScrollOffset(); }
+void ScrollView::OnDragBegin(const PointerEvent&) {
+  dragStartOffset = ScrollOffset();
+}
 
 void ScrollView::OnDrag(const PointerEvent& event) {
   const Vec2 scale = ScreenScale();

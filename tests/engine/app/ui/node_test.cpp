@@ -77,8 +77,9 @@ TEST(NodeTest, DestroyRunsHooksChildrenFirstAndExpiresHandles) {
   EXPECT_FALSE(screenRef);
   EXPECT_FALSE(panelRef);
   EXPECT_TRUE(life.expired());
-  EXPECT_EQ(log, (std::vector<std::string>{"component:disable", "Panel:disable", "component:destroy", "Panel:destroy",
-                                           "Screen:disable", "Screen:destroy", "Screen:deleted", "Panel:deleted"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"component:disable", "Panel:disable", "component:destroy",
+                                           "Panel:destroy", "Screen:disable", "Screen:destroy",
+                                           "Screen:deleted", "Panel:deleted"}));
   EXPECT_EQ(canvas.FindChild("Screen"), nullptr);
 }
 
@@ -89,7 +90,8 @@ TEST(NodeTest, DestroyingTheCanvasNotifiesEveryNode) {
     canvas.Emplace<Probe>("A", log).Emplace<Probe>("B", log);
     log.clear();
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"B:disable", "B:destroy", "A:disable", "A:destroy", "A:deleted", "B:deleted"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"B:disable", "B:destroy", "A:disable", "A:destroy", "A:deleted",
+                                           "B:deleted"}));
 }
 
 TEST(NodeTest, PathsAndSiblingOrder) {

@@ -29,6 +29,7 @@ class RecordingPainter final : public Painter {
   std::vector<DrawnShape> Shapes;
   int Measures = 0;
   int ClipDepth = 0;
+  bool Record = true;  // off: draws count nothing (a steady frame's cost is then the tree's own)
 
   void Clear() {
     Texts.clear();
@@ -46,24 +47,24 @@ class RecordingPainter final : public Painter {
     current = stack.back();
     stack.pop_back();
   }
-  void FillRect(const Rect& rect, Color color) override { Shapes.push_back({rect, color, current}); }
-  void FillRoundedRect(const Rect& rect, float, Color color) override { Shapes.push_back({rect, color, current}); }
+  void FillRect(const Rect& rect, Color color) override { Shape(rect, color); }
+  void FillRoundedRect(const Rect& rect, float, Color color) override { Shape(rect, color); }
   void StrokeRoundedRect(const Rect&, float, float, Color) override {}
   void FillCircle(Vec2 center, float radius, Color color) override {
-    Shapes.push_back({{center.X - radius, center.Y - radius, 2 * radius, 2 * radius}, color, current});
+    Shape({center.X - radius, center.Y - radius, 2 * radius, 2 * radius}, color);
   }
   void FillPolygon(std::span<const Vec2>, Color) override {}
   void Line(Vec2, Vec2, float, Color) override {}
   SpriteRef FindSprite(std::string_view) override { return {}; }
   void DrawSprite(SpriteRef, const Rect& destination, const SpriteDraw& how) override {
-    Shapes.push_back({destination, how.Tint, current});
+    Shape(destination, how.Tint);
   }
   Vec2 MeasureText(std::string_view text, const TextStyle& style) override {
     ++Measures;
     return {static_cast<float>(CodePointCount(text)) * style.PixelSize * 0.5f, style.PixelSize * 1.25f};
   }
   void DrawText(std::string_view text, Vec2 topLeft, const TextStyle& style) override {
-    Texts.push_back({std::string(text), topLeft, style, current});
+    if (Record) Texts.push_back({std::string(text), topLeft, style, current});
   }
 
   std::string AllText() const {
@@ -74,6 +75,9 @@ class RecordingPainter final : public Painter {
   }
 
  private:
+  void Shape(const Rect& rect, Color color) {
+    if (Record) Shapes.push_back({rect, color, current});
+  }
   float current = 1;
   std::vector<float> stack;
 };

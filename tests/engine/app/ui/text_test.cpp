@@ -15,12 +15,10 @@ TEST(Utf8Test, CodePointsCountAndCutWholeCharacters) {
     size_t PrefixOf2;  // bytes of the first two code points
   };
   const Case cases[] = {
-      {"", 0, 0},
-      {"abc", 3, 2},
-      {"héllo", 5, 3},          // é is two bytes
-      {"日本語", 3, 6},          // three bytes each
-      {"a😀b", 3, 5},           // four-byte emoji
-      {"\xE6\x97", 2, 2},       // a cut sequence: each byte counts alone
+      {"", 0, 0},         {"abc", 3, 2}, {"héllo", 5, 3},  // é is two bytes
+      {"日本語", 3, 6},                                    // three bytes each
+      {"a😀b", 3, 5},                                       // four-byte emoji
+      {"\xE6\x97", 2, 2},                                  // a cut sequence: each byte counts alone
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodePointCount(c.Text), c.CodePoints) << c.Text;
@@ -108,7 +106,8 @@ TEST(LabelTest, WrapsAtSpacesAndShrinksToFit) {
   std::vector<std::string> lines;
   for (const auto& t : ui.painter.Texts)
     lines.push_back(t.Text);
-  EXPECT_EQ(lines, (std::vector<std::string>{"one two", "three four"})) << "a line may fill the width exactly";
+  EXPECT_EQ(lines, (std::vector<std::string>{"one two", "three four"}))
+      << "a line may fill the width exactly";
 
   ui.painter.Clear();
   label.SetOverflow(TextOverflow::ShrinkToFit);
@@ -125,7 +124,8 @@ TEST(TextInputTest, TypingBackspaceAndTheCodePointLimit) {
   field.Place({0, 0}, {0, 0}, {600, 100}, {0, 0});
   field.SetCharacterLimit(5);
   std::vector<std::string> changes;
-  Subscription sub = field.OnValueChanged.Subscribe([&](const std::string& text) { changes.push_back(text); });
+  Subscription sub =
+      field.OnValueChanged.Subscribe([&](const std::string& text) { changes.push_back(text); });
   std::string submitted;
   Subscription submit = field.OnSubmit.Subscribe([&](const std::string& text) { submitted = text; });
   ui.canvas.Select(&field);

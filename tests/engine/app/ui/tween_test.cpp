@@ -27,7 +27,8 @@ struct TweenFixture {
 };
 
 Tween FloatTween(TweenManager& tweens, float& value, float to, double seconds) {
-  return tweens.To([&value] { return value; }, [&value](float v) { value = v; }, to, seconds).SetEase(Ease::Linear);
+  return tweens.To([&value] { return value; }, [&value](float v) { value = v; }, to, seconds)
+      .SetEase(Ease::Linear);
 }
 
 TEST(EaseTest, EveryCurveStartsAtZeroAndEndsAtOne) {
@@ -84,10 +85,10 @@ TEST(TweenTest, LoopsRestartOrYoyo) {
     bool Done;
   };
   const Case cases[] = {
-      {LoopMode::Restart, 3, 13, 3, false},   // 1.3 s: 0.3 into the second loop
+      {LoopMode::Restart, 3, 13, 3, false},  // 1.3 s: 0.3 into the second loop
       {LoopMode::Restart, 2, 30, 10, true},
-      {LoopMode::Yoyo, 2, 13, 7, false},      // back 0.3 of the way on the second loop
-      {LoopMode::Yoyo, 2, 30, 0, true},       // a yoyo of two ends where it began
+      {LoopMode::Yoyo, 2, 13, 7, false},                      // back 0.3 of the way on the second loop
+      {LoopMode::Yoyo, 2, 30, 0, true},                       // a yoyo of two ends where it began
       {LoopMode::Yoyo, Tween::INFINITE_LOOPS, 53, 7, false},  // the sixth loop runs backwards
   };
   for (const Case& c : cases) {
@@ -104,8 +105,10 @@ TEST(TweenTest, ColourAndVectorProperties) {
   TweenFixture f;
   Color color{0, 0, 0, 255};
   Vec2 position{0, 0};
-  f.tweens.To([&] { return color; }, [&](Color c) { color = c; }, Color{200, 100, 50, 0}, 1).SetEase(Ease::Linear);
-  f.tweens.To([&] { return position; }, [&](Vec2 p) { position = p; }, Vec2{100, -50}, 1).SetEase(Ease::Linear);
+  f.tweens.To([&] { return color; }, [&](Color c) { color = c; }, Color{200, 100, 50, 0}, 1)
+      .SetEase(Ease::Linear);
+  f.tweens.To([&] { return position; }, [&](Vec2 p) { position = p; }, Vec2{100, -50}, 1)
+      .SetEase(Ease::Linear);
   f.Frames(5);
   EXPECT_EQ(color, (Color{100, 50, 25, 128}));
   EXPECT_NEAR(position.X, 50, 1e-3);
@@ -147,9 +150,9 @@ TEST(SequenceTest, ALoopingSequenceReplaysItsPartsFromTheirStart) {
   float x = 0;
   int ticks = 0;
   Sequence sequence = f.tweens.CreateSequence();
-  sequence.Append(FloatTween(f.tweens, x, 10, 0.5)).Append(FloatTween(f.tweens, x, 0, 0.5)).AppendCallback([&] {
-    ++ticks;
-  });
+  sequence.Append(FloatTween(f.tweens, x, 10, 0.5))
+      .Append(FloatTween(f.tweens, x, 0, 0.5))
+      .AppendCallback([&] { ++ticks; });
   sequence.SetLoops(3);
   f.Frames(3);
   EXPECT_NEAR(x, 6, 1e-3);
