@@ -7,6 +7,7 @@
 #include <SDL_ttf.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -331,15 +332,14 @@ Gallery BuildGallery(Canvas& canvas) {
 void Arrange(Canvas& canvas, Gallery& gallery) {
   gallery.fading->SetAnchoredPosition({0, canvas.IsPortrait() ? -840.0f : -640.0f});
   auto* grid = dynamic_cast<GridLayoutGroup*>(gallery.columns->GetLayoutGroup());
-  if (canvas.IsPortrait()) {
-    grid->Count = 2;
-    grid->CellSize = {480, 640};
-    grid->CellSpacing = {30, 30};
-  } else {
-    grid->Count = 4;
-    grid->CellSize = {435, 660};
-    grid->CellSpacing = {26, 26};
-  }
+  // The cards share the safe width (four across in landscape, two in portrait), up to a comfortable size.
+  const int across = canvas.IsPortrait() ? 2 : 4;
+  const float spacing = canvas.IsPortrait() ? 30.0f : 26.0f;
+  const float width = canvas.SafeArea().W / canvas.ScaleFactor() - 80;
+  grid->Count = across;
+  grid->CellSpacing = {spacing, spacing};
+  grid->CellSize = {std::min(480.0f, (width - spacing * static_cast<float>(across - 1)) / static_cast<float>(across)),
+                    canvas.IsPortrait() ? 640.0f : 660.0f};
   const Rect safe = canvas.SafeArea();
   const Vec2 screen = canvas.ScreenSize();
   gallery.safeArea->SetAnchors({safe.X / screen.X, safe.Y / screen.Y},
