@@ -338,8 +338,9 @@ void Arrange(Canvas& canvas, Gallery& gallery) {
   const float width = canvas.SafeArea().W / canvas.ScaleFactor() - 80;
   grid->Count = across;
   grid->CellSpacing = {spacing, spacing};
-  grid->CellSize = {std::min(480.0f, (width - spacing * static_cast<float>(across - 1)) / static_cast<float>(across)),
-                    canvas.IsPortrait() ? 640.0f : 660.0f};
+  grid->CellSize = {
+      std::min(480.0f, (width - spacing * static_cast<float>(across - 1)) / static_cast<float>(across)),
+      canvas.IsPortrait() ? 640.0f : 660.0f};
   const Rect safe = canvas.SafeArea();
   const Vec2 screen = canvas.ScreenSize();
   gallery.safeArea->SetAnchors({safe.X / screen.X, safe.Y / screen.Y},
