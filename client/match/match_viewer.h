@@ -3,11 +3,15 @@
 // owns the session loop; RunMatchWindow is the loop for a local session.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "client/match/match_renderer.h"
+#include "engine/app/sdl/canvas.h"
+#include "engine/app/sdl/sdl_painter.h"
+#include "engine/app/sdl/sprite_registry.h"
 #include "simulation/model/input.h"
 
 namespace client {
@@ -19,7 +23,12 @@ struct MatchViewerOptions {
   int LocalSlot = 0;
   bool Headless = false;                   // no window on screen (SDL's offscreen driver); no pacing
   std::map<int, std::string> Screenshots;  // tick -> PNG file
+  std::filesystem::path ArtFolder;         // the SVG art (empty: DefaultArtFolder())
 };
+
+// The art of the content this program runs: $LATTICE_CONTENT_ROOT/art, else content/art in the working
+// directory or above it, else the source checkout's.
+std::filesystem::path DefaultArtFolder();
 
 class MatchViewer {
  public:
@@ -42,6 +51,8 @@ class MatchViewer {
   MatchViewer() = default;
   MatchViewerOptions options;
   std::unique_ptr<lattice::app::Canvas> canvas;
+  std::unique_ptr<lattice::app::SpriteRegistry> sprites;
+  std::unique_ptr<lattice::app::SdlPainter> painter;
   MatchRenderer renderer;
   long long nextTickMicros = 0;
 };

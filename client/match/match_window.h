@@ -3,6 +3,7 @@
 // The same loop runs headless (SDL's offscreen driver) for screenshots on machines without a display.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@ struct MatchWindowOptions {
   bool KeyboardControl = true;             // the keyboard steers the local slot
   int MaxTicks = 0;                        // stop after this many ticks (0: until closed or decided)
   std::map<int, std::string> Screenshots;  // tick -> PNG file
+  std::filesystem::path ArtFolder;         // the SVG art (empty: the default, see match_viewer.h)
 };
 
 // Fills the input of every slot for a tick; the window then replaces the local slot's with the keyboard.

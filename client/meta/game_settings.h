@@ -2,7 +2,8 @@
 // catalogue in display order, the four maps of a player's first real match, and the RuntimeConfig
 // template of a match. Read-only at run time.
 //
-// Maps are named by scene name; sprites by name ("RedBlob/Idle/0"), resolved by the client's art.
+// Maps are named by scene name; sprites by name ("characters/RedBlob/Idle/0"), resolved by the client's
+// art (content/art, tools/art-gen).
 #pragma once
 
 #include <array>

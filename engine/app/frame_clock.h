@@ -46,7 +46,7 @@ class FrameClock {
 class TimeSource {
  public:
   virtual ~TimeSource() = default;
-  virtual double Now() = 0;                   // seconds, monotonic
+  virtual double Now() = 0;                    // seconds, monotonic
   virtual void WaitUntil(double seconds) = 0;  // returns at once when that time has passed
 };
 

@@ -35,7 +35,8 @@ struct Color {
 
   // 0xRRGGBB with an optional alpha.
   static constexpr Color Hex(uint32_t rgb, uint8_t alpha = 255) {
-    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), alpha};
+    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
+            alpha};
   }
   constexpr Color WithAlpha(uint8_t alpha) const { return {R, G, B, alpha}; }
   friend constexpr bool operator==(const Color& a, const Color& b) = default;

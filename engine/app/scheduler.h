@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/app/task.h"
 
@@ -107,6 +108,8 @@ class Scheduler {
   std::map<uint64_t, PendingWait> pending;  // by registration order
   std::map<HookId, std::function<void()>> hooks;
   std::list<Task<void>> spawned;
+  std::vector<HookId> hookIds;  // Pump's scratch
+  std::vector<uint64_t> due;    // Pump's scratch
 };
 
 }  // namespace lattice

@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
     client::MatchViewerOptions viewerOptions;
     viewerOptions.Title = "lattice-match";
     viewerOptions.Headless = !view;
+    viewerOptions.ArtFolder = std::filesystem::path(contentDir) / "art";
     for (const std::string& shot : screenshotArgs) {
       if (!client::ParseScreenshot(shot, viewerOptions.Screenshots, &error)) {
         std::cerr << "lattice-match: " << error << "\n";

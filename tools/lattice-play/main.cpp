@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
   options.KeyboardControl = !headless;
   options.MaxTicks = maxTicks;
   options.Screenshots = shots;
+  options.ArtFolder = root / "art";
   const auto source = [&](lattice::SimFrame& frame, lattice::TickInputRecord& record) {
     for (auto& slot : record.Slots)
       slot.Input.assign(idle.begin(), idle.end());

@@ -1,199 +1,607 @@
 #include "client/match/match_renderer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/physics/frame/physics_frame.h"
 #include "simulation/model/model.h"
 
 namespace client {
 
-using lattice::app::Canvas;
 using lattice::app::Color;
-using lattice::app::Point;
+using lattice::app::Painter;
+using lattice::app::Rect;
+using lattice::app::SpriteDraw;
+using lattice::app::TextStyle;
+using lattice::app::Vec2;
+using Sprite = lattice::app::SpriteRef;
 
 namespace {
+
+const Color HAZARD = Color::Hex(0xFF4D5E);
+const Color HAZARD_OUTLINE = Color::Hex(0x7A1520);
+const Color TEXT = Color::Hex(0x2B2D42);
+const Color NAME = Color::Hex(0xFFFFFF);
+const Color LOCAL_NAME = Color::Hex(0xFFD166);
+
+// The character art: a 120 x 140 box whose feet stand 6 units above its bottom; drawn 1.5 units wide.
+constexpr float CHARACTER_WIDTH = 1.5f;
+constexpr float CHARACTER_HEIGHT = CHARACTER_WIDTH * 140.0f / 120.0f;
+constexpr float CHARACTER_FOOT_MARGIN = CHARACTER_HEIGHT * 6.0f / 140.0f;
+constexpr float CHARACTER_HALF_HEIGHT = 0.45f;  // the collider's: the feet are this far below the centre
+constexpr float HEAD_ABOVE_CENTRE = 0.85f;
+
+// A direction below this (raw Fixed, 0.01) keeps the facing.
+constexpr int64_t FACING_THRESHOLD = 656;
 
 float ToFloat(lattice::Fixed value) {
   return static_cast<float>(value.Raw) / 65536.0f;
 }
-Point ToPoint(lattice::FixedVec2 v) {
-  return {ToFloat(v.X), ToFloat(v.Y)};
-}
 
-const Color SKY{104, 176, 232, 255};
-const Color GROUND{86, 70, 60, 255};
-const Color GROUND_EDGE{120, 200, 90, 255};
-const Color HAZARD{220, 50, 50, 255};
-const Color MOVING{70, 110, 210, 255};
-const Color SPINNING{150, 80, 200, 255};
-const Color DROPPING{230, 150, 40, 255};
-const Color ONE_WAY{240, 240, 240, 200};
-const Color TRIGGER{255, 255, 255, 60};
-const Color CHECKPOINT{255, 230, 60, 255};
-const Color FINISH{255, 255, 255, 255};
+// Corners of a shape in the world, in a fixed buffer (the shapes have at most 8 vertices; circles 20).
+struct WorldOutline {
+  std::array<Vec2, 20> Points;
+  size_t Count = 0;
+  std::span<const Vec2> View() const { return {Points.data(), Count}; }
+};
 
-const Color PALETTE[] = {{235, 72, 72, 255},  {72, 140, 235, 255}, {80, 200, 110, 255}, {245, 200, 60, 255},
-                         {180, 90, 220, 255}, {250, 140, 60, 255}, {60, 200, 200, 255}, {240, 110, 180, 255}};
-
-// The world outline of a shape placed by a transform (and an offset in the transform's frame).
-std::vector<Point> Outline(const lattice::Shape2D& shape, const lattice::Transform2D& transform,
-                           lattice::FixedVec2 offset = {}) {
-  const float angle = ToFloat(transform.Rotation);
+void OutlineOf(const lattice::Shape2D& shape, Vec2 origin, float angle, Vec2 offset, WorldOutline& out) {
   const float c = std::cos(angle), s = std::sin(angle);
-  const Point origin = ToPoint(transform.Position);
-  auto place = [&](Point local) {
-    const float x = local.X + ToFloat(offset.X), y = local.Y + ToFloat(offset.Y);
-    return Point{origin.X + x * c - y * s, origin.Y + x * s + y * c};
+  auto place = [&](float x, float y) {
+    x += offset.X;
+    y += offset.Y;
+    out.Points[out.Count++] = {origin.X + x * c - y * s, origin.Y + x * s + y * c};
   };
-  std::vector<Point> points;
+  out.Count = 0;
   switch (shape.Type) {
     case lattice::ShapeType::Box: {
       const float hx = ToFloat(shape.Extents.X), hy = ToFloat(shape.Extents.Y);
-      for (Point p : {Point{-hx, -hy}, Point{hx, -hy}, Point{hx, hy}, Point{-hx, hy}})
-        points.push_back(place(p));
+      place(-hx, -hy);
+      place(hx, -hy);
+      place(hx, hy);
+      place(-hx, hy);
       break;
     }
     case lattice::ShapeType::Circle: {
       const float r = ToFloat(shape.Radius);
       for (int i = 0; i < 20; ++i) {
         const float a = static_cast<float>(i) * 6.2831853f / 20;
-        points.push_back(place({r * std::cos(a), r * std::sin(a)}));
+        place(r * std::cos(a), r * std::sin(a));
       }
       break;
     }
     default:
-      for (int i = 0; i < shape.VertexCount; ++i)
-        points.push_back(place(ToPoint(shape.Vertices[i])));
+      for (int i = 0; i < shape.VertexCount && i < 8; ++i)
+        place(ToFloat(shape.Vertices[i].X), ToFloat(shape.Vertices[i].Y));
       break;
   }
-  return points;
 }
 
-void DrawShape(Canvas& canvas, const std::vector<Point>& points, Color fill, bool segment) {
-  if (segment || points.size() == 2) {
-    if (points.size() == 2) canvas.Line(points[0], points[1], fill, 3);
-    return;
-  }
-  canvas.FillPolygon(points, fill);
+Rect Grow(const Rect& r, float by) {
+  return {r.X - by, r.Y - by, r.W + 2 * by, r.H + 2 * by};
 }
 
-std::string NameOf(lattice::SimFrame& frame, const game::Agent& agent, const game::Bot* bot) {
-  if (const auto* player = frame.GetPlayerData<game::RuntimePlayer>(agent.PlayerRef);
-      player && player->NickName) {
-    return *player->NickName;
-  }
-  if (bot != nullptr && bot->NickName.Length > 0) return std::string(bot->NickName.View());
-  return "Player " + std::to_string(agent.PlayerRef.Index + 1);
+// Draws a sprite cut to whole pixels (tiles of a row meet without seams).
+void DrawTile(Painter& painter, Sprite sprite, float x0, float y0, float x1, float y1, float fill = 1) {
+  const float left = std::round(x0), top = std::round(y0);
+  const float width = std::round(x1) - left, height = std::round(y1) - top;
+  if (width <= 0 || height <= 0) return;
+  SpriteDraw how;
+  how.FillAmount = fill;
+  painter.DrawSprite(sprite, {left, top, width, height}, how);
+}
+
+// A pill slab in three slices across a screen rectangle.
+void DrawSlab(Painter& painter, const ThreeSlice& slab, const Rect& rect) {
+  const Vec2 cap = slab.Left.NaturalSize;
+  float capWidth = cap.Y > 0 ? rect.H * cap.X / cap.Y : rect.H / 2;
+  capWidth = std::min(capWidth, rect.W / 2);
+  const float left = std::round(rect.X), right = std::round(rect.X + rect.W);
+  const float top = std::round(rect.Y), bottom = std::round(rect.Y + rect.H);
+  const float innerLeft = std::round(rect.X + capWidth), innerRight = std::round(rect.X + rect.W - capWidth);
+  if (innerRight > innerLeft)
+    painter.DrawSprite(slab.Middle, {innerLeft - 1, top, innerRight - innerLeft + 2, bottom - top});
+  painter.DrawSprite(slab.Left, {left, top, innerLeft - left, bottom - top});
+  painter.DrawSprite(slab.Right, {innerRight, top, right - innerRight, bottom - top});
+}
+
+// A sprite centred on a world point, turned by a world angle (counter-clockwise radians).
+void DrawTurned(Painter& painter, const WorldCamera& camera, Sprite sprite, Vec2 centre, float width,
+                float height, float angle) {
+  const Vec2 at = camera.ToScreen(centre.X, centre.Y);
+  const float w = camera.Pixels(width), h = camera.Pixels(height);
+  SpriteDraw how;
+  how.RotationDegrees = -angle * 57.2957795f;
+  painter.DrawSprite(sprite, {at.X - w / 2, at.Y - h / 2, w, h}, how);
 }
 
 }  // namespace
 
-void MatchRenderer::Draw(Canvas& canvas, lattice::SimFrame& frame, const MatchRenderOptions& options) {
+void MatchRenderer::SetCatalogue(std::vector<PlayerAnimationSettings> characters) {
+  catalogue = std::move(characters);
+  artFound = false;
+}
+
+void MatchRenderer::Draw(Painter& painter, lattice::SimFrame& frame, const MatchRenderOptions& options) {
+  if (!artFound) {
+    art = MatchArt::Find(painter, catalogue);
+    artFound = true;
+  }
+  const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
+  const MapFamily family = map != nullptr ? FamilyOfScene(map->SceneName) : MapFamily::Meadow;
+
+  PlaceCamera(painter, frame, options);
+  DrawBackground(painter, family);
+  DrawMarkers(painter, frame);
+  DrawEntities(painter, frame, family, true);  // hazards behind the ground (they rise out of it)
+  DrawGround(painter, frame, family);
+  DrawEntities(painter, frame, family, false);
+  DrawCharacters(painter, frame, options);
+  DrawCaption(painter, frame, options);
+}
+
+void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
+                                const MatchRenderOptions& options) {
+  camera.Screen = painter.ScreenSize();
+  camera.PixelsPerUnit = WorldCamera::ZoomFor(camera.Screen, options.UnitsHigh);
   const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
   const auto* level = map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
-
-  // Camera: follow the local character, easing toward it.
+  if (!cameraPlaced && level != nullptr && !level->InitialSpawns.empty()) {
+    const auto& start = level->InitialSpawns.front().Position;
+    camera.CenterX = ToFloat(start.X);
+    camera.CenterY = ToFloat(start.Y) + 2;
+    backgroundBaseY = ToFloat(start.Y);
+  }
+  if (!options.FollowLocal) {
+    cameraPlaced = true;
+    return;
+  }
   auto characters = frame.MakeFilter<game::Agent, lattice::Transform2D>(false);
   lattice::EntityHandle entity;
   game::Agent* agent;
   lattice::Transform2D* transform;
-  if (options.FollowLocal) {
-    while (characters.Next(entity, agent, transform)) {
-      if (agent->PlayerRef.Index != options.LocalSlot) continue;
-      const Point target = ToPoint(transform->Position);
-      if (!cameraPlaced) {
-        canvas.View.Center = target;
-        cameraPlaced = true;
-      } else {
-        canvas.View.Center.X += (target.X - canvas.View.Center.X) * 0.15f;
-        canvas.View.Center.Y += (target.Y + 1.5f - canvas.View.Center.Y) * 0.10f;
-      }
-    }
-  }
-
-  canvas.Clear(SKY);
-
-  // Checkpoints and the finish line behind everything.
-  if (level != nullptr) {
-    for (const auto& spawn : level->SpawnPoints) {
-      const Point at = ToPoint(spawn.Position);
-      canvas.Line({at.X, at.Y}, {at.X, at.Y + 1.6f}, {60, 60, 60, 255}, 2);
-      canvas.FillPolygon(
-          std::vector<Point>{{at.X, at.Y + 1.6f}, {at.X + 0.7f, at.Y + 1.35f}, {at.X, at.Y + 1.1f}},
-          CHECKPOINT);
-    }
-    if (level->MapType == game::MapType::Race) {
-      const float x = ToFloat(level->FinishLinePosition.X);
-      const float y = ToFloat(level->FinishLinePosition.Y);
-      for (int i = 0; i < 16; ++i) {
-        const float y0 = y - 4 + static_cast<float>(i) * 0.5f;
-        canvas.FillRect({x, y0 + 0.25f}, {0.15f, 0.25f}, i % 2 == 0 ? FINISH : Color{20, 20, 20, 255});
-      }
-    }
-  }
-
-  // Static map colliders.
-  if (map != nullptr) {
-    if (const auto* statics = frame.FindAsset<lattice::StaticColliderSet>(map->StaticColliders)) {
-      for (const auto& collider : statics->Colliders()) {
-        const auto points = Outline(collider.Shape, collider.Transform);
-        const bool segment = collider.Shape.Type == lattice::ShapeType::Segment;
-        DrawShape(canvas, points, collider.IsTrigger ? TRIGGER : GROUND, segment);
-        if (!collider.IsTrigger && !segment) canvas.OutlinePolygon(points, GROUND_EDGE);
-      }
-    }
-  }
-
-  // Entity colliders that are not characters: platforms, hazards, zones.
-  auto colliders = frame.MakeFilter<lattice::Collider2D, lattice::Transform2D>(false);
-  lattice::Collider2D* collider;
-  while (colliders.Next(entity, collider, transform)) {
-    if (frame.Has<game::Agent>(entity)) continue;
-    Color color = GROUND;
-    if (frame.Has<game::Damaging>(entity))
-      color = HAZARD;
-    else if (frame.Has<game::MovingPlatform>(entity))
-      color = MOVING;
-    else if (frame.Has<game::SpinPlatform>(entity))
-      color = SPINNING;
-    else if (frame.Has<game::DestructiblePlatform>(entity))
-      color = DROPPING;
-    else if (frame.Has<game::TwoWayPlatform>(entity))
-      color = ONE_WAY;
-    else if (collider->IsTrigger)
-      color = TRIGGER;
-    if (collider->IsDisabled) color.A = 40;
-    DrawShape(canvas, Outline(collider->Shape, *transform, collider->Offset), color,
-              collider->Shape.Type == lattice::ShapeType::Segment);
-  }
-
-  // Characters: blobs with eyes, names above.
-  characters = frame.MakeFilter<game::Agent, lattice::Transform2D>(false);
   while (characters.Next(entity, agent, transform)) {
-    if (!agent->IsAlive() && !agent->IsRespawning()) continue;
-    const Point at = ToPoint(transform->Position);
-    Color body =
-        PALETTE[static_cast<size_t>(agent->PlayerRef.Index) % (sizeof(PALETTE) / sizeof(PALETTE[0]))];
-    if (!agent->IsAlive()) body.A = 90;
-    const bool local = agent->PlayerRef.Index == options.LocalSlot;
-    if (local) canvas.FillCircle({at.X, at.Y}, 0.58f, {255, 255, 255, 255});
-    canvas.FillCircle({at.X, at.Y - 0.05f}, 0.45f, body);
-    float facing = 1;
-    if (const auto* kcc = frame.TryGet<game::CustomKCC>(entity); kcc && kcc->Velocity.X.Raw < 0) facing = -1;
-    canvas.FillCircle({at.X + 0.15f * facing, at.Y + 0.1f}, 0.12f, {255, 255, 255, 255});
-    canvas.FillCircle({at.X + 0.19f * facing, at.Y + 0.1f}, 0.06f, {20, 20, 30, 255});
-    const std::string name = NameOf(frame, *agent, frame.TryGet<game::Bot>(entity));
-    canvas.Label({at.X, at.Y + 0.95f}, name, local ? Color{255, 240, 80, 255} : Color{255, 255, 255, 255},
-                 local ? 15 : 12);
+    if (agent->PlayerRef.Index != options.LocalSlot) continue;
+    const float x = ToFloat(transform->Position.X), y = ToFloat(transform->Position.Y) + 1.5f;
+    if (!cameraPlaced) {
+      camera.CenterX = x;
+      camera.CenterY = y;
+    } else {
+      camera.CenterX += (x - camera.CenterX) * 0.15f;
+      camera.CenterY += (y - camera.CenterY) * 0.10f;
+    }
+  }
+  cameraPlaced = true;
+}
+
+void MatchRenderer::DrawBackground(Painter& painter, MapFamily family) {
+  const FamilyArt& set = art.Families[static_cast<size_t>(family)];
+  const Vec2 screen = camera.Screen;
+  painter.DrawSprite(set.Sky, {0, 0, screen.X, screen.Y});
+  const float rise = (camera.CenterY - backgroundBaseY) * camera.PixelsPerUnit;
+  // A layer repeats across the screen, scrolled by the camera times its parallax; `bottom` is where its
+  // lower edge sits when the camera is at the base height.
+  auto layer = [&](Sprite sprite, float height, float parallax, float bottom, float minBottom, float drift) {
+    const Vec2 natural = sprite.NaturalSize;
+    const float width = natural.Y > 0 ? height * natural.X / natural.Y : screen.X;
+    if (width < 1) return;
+    float lower = std::max(minBottom, bottom + rise * parallax);
+    const float top = lower - height;
+    if (top >= screen.Y) return;
+    float offset = std::fmod(camera.CenterX * camera.PixelsPerUnit * parallax + drift, width);
+    if (offset < 0) offset += width;
+    for (float x = -offset; x < screen.X; x += width)
+      DrawTile(painter, sprite, x, top, x + width + 1, lower);
+  };
+  layer(set.Clouds, screen.Y * 0.26f, 0.04f, screen.Y * 0.36f, screen.Y * 0.3f, 0);
+  layer(set.Far, screen.Y * 0.6f, 0.12f, screen.Y * 0.92f, screen.Y * 0.92f, 0);
+  layer(set.Near, screen.Y * 0.42f, 0.3f, screen.Y * 1.06f, screen.Y * 1.06f, 0);
+}
+
+void MatchRenderer::DrawMarkers(Painter& painter, lattice::SimFrame& frame) {
+  const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
+  const auto* level = map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+  if (level == nullptr) return;
+  // Checkpoints stand on the ground a unit below their marker (where characters respawn).
+  for (const auto& spawn : level->SpawnPoints) {
+    const float x = ToFloat(spawn.Position.X), ground = ToFloat(spawn.Position.Y) - 1;
+    if (!camera.Sees(x - 1, ground, x + 1, ground + 2.2f)) continue;
+    const Rect box = camera.ToScreen(x - 0.19f, ground - 0.05f, x + 0.81f, ground + 1.95f);
+    painter.DrawSprite(art.Checkpoint, box);
+  }
+  if (level->MapType == game::MapType::Race) {
+    const float x = ToFloat(level->FinishLinePosition.X), ground = ToFloat(level->FinishLinePosition.Y);
+    if (camera.Sees(x - 3, ground, x + 3, ground + 6))
+      painter.DrawSprite(art.FinishGate, camera.ToScreen(x - 2.5f, ground - 0.1f, x + 2.5f, ground + 5.9f));
+  }
+}
+
+void MatchRenderer::DrawGround(Painter& painter, lattice::SimFrame& frame, MapFamily family) {
+  const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
+  const auto* statics =
+      map != nullptr ? frame.FindAsset<lattice::StaticColliderSet>(map->StaticColliders) : nullptr;
+  if (statics == nullptr) return;
+  const FamilyArt& set = art.Families[static_cast<size_t>(family)];
+  const GroundColours& colours = GroundColoursOf(family);
+  const float outline = std::max(2.0f, camera.Pixels(0.06f));
+  const float radius = camera.Pixels(0.18f);
+  const float topHeight = 0.6f;
+  WorldOutline shape;
+  if (coveredFor != statics) {
+    // A box whose top lies under another box (a pit wall below the ground) shows no top face.
+    coveredFor = statics;
+    const auto colliders = statics->Colliders();
+    topCovered.assign(colliders.size(), 0);
+    for (size_t i = 0; i < colliders.size(); ++i) {
+      const auto& a = colliders[i];
+      if (a.Shape.Type != lattice::ShapeType::Box) continue;
+      const float x = ToFloat(a.Transform.Position.X);
+      const float y = ToFloat(a.Transform.Position.Y) + ToFloat(a.Shape.Extents.Y) + 0.05f;
+      for (size_t j = 0; j < colliders.size(); ++j) {
+        const auto& b = colliders[j];
+        if (j == i || b.IsTrigger || b.Shape.Type != lattice::ShapeType::Box) continue;
+        const float bx = ToFloat(b.Transform.Position.X), by = ToFloat(b.Transform.Position.Y);
+        const float hx = ToFloat(b.Shape.Extents.X), hy = ToFloat(b.Shape.Extents.Y);
+        if (std::abs(x - bx) <= hx && std::abs(y - by) <= hy) topCovered[i] = 1;
+      }
+    }
   }
 
-  // Caption.
-  canvas.ScreenRect(0, 0, static_cast<float>(canvas.Width()), 30, {0, 0, 0, 110});
-  std::string caption = options.Caption;
-  if (map != nullptr && !map->SceneName.empty()) caption += (caption.empty() ? "" : "   ") + map->SceneName;
-  if (level != nullptr && !level->DisplayName.empty()) caption += " - " + level->DisplayName;
-  canvas.ScreenText(10, 5, caption + "   tick " + std::to_string(frame.Number()), {255, 255, 255, 255}, 16);
+  // Three passes, so boxes that touch read as one piece of ground: every outline, every body, then the
+  // patterns and top faces.
+  for (int pass = 0; pass < 3; ++pass) {
+    size_t index = 0;
+    for (const auto& collider : statics->Colliders()) {
+      const bool covered = topCovered[index++] != 0;
+      if (collider.IsTrigger) continue;
+      const float angle = ToFloat(collider.Transform.Rotation);
+      const Vec2 origin{ToFloat(collider.Transform.Position.X), ToFloat(collider.Transform.Position.Y)};
+      if (collider.Shape.Type == lattice::ShapeType::Box && std::abs(angle) < 0.001f) {
+        const float hx = ToFloat(collider.Shape.Extents.X), hy = ToFloat(collider.Shape.Extents.Y);
+        const float left = origin.X - hx, right = origin.X + hx, bottom = origin.Y - hy, top = origin.Y + hy;
+        if (!camera.Sees(left, bottom, right, top + topHeight)) continue;
+        const Rect body = camera.ToScreen(left, bottom, right, top);
+        if (pass == 0) {
+          painter.FillRoundedRect(Grow(body, outline), radius + outline, colours.EarthOutline);
+        } else if (pass == 1) {
+          painter.FillRoundedRect(body, radius, colours.Earth);
+        } else {
+          DrawGroundFace(painter, set, left, bottom, right, top, covered ? 0 : topHeight);
+        }
+        continue;
+      }
+      // Other shapes (ramps, turned boxes, circles): a filled outline, the top face along upward edges.
+      OutlineOf(collider.Shape, origin, angle, {}, shape);
+      if (shape.Count < 2) continue;
+      float minX = shape.Points[0].X, maxX = minX, minY = shape.Points[0].Y, maxY = minY;
+      Vec2 centre{};
+      for (size_t i = 0; i < shape.Count; ++i) {
+        minX = std::min(minX, shape.Points[i].X);
+        maxX = std::max(maxX, shape.Points[i].X);
+        minY = std::min(minY, shape.Points[i].Y);
+        maxY = std::max(maxY, shape.Points[i].Y);
+        centre = centre + shape.Points[i] * (1.0f / static_cast<float>(shape.Count));
+      }
+      if (!camera.Sees(minX, minY, maxX, maxY + topHeight)) continue;
+      std::array<Vec2, 20> screenPoints;
+      for (size_t i = 0; i < shape.Count; ++i)
+        screenPoints[i] = camera.ToScreen(shape.Points[i].X, shape.Points[i].Y);
+      const std::span<const Vec2> points{screenPoints.data(), shape.Count};
+      if (collider.Shape.Type == lattice::ShapeType::Segment || shape.Count == 2) {
+        if (pass == 2) painter.Line(points[0], points[1], camera.Pixels(0.3f), colours.Top);
+        continue;
+      }
+      if (pass == 0) {
+        for (size_t i = 0; i < shape.Count; ++i)
+          painter.Line(points[i], points[(i + 1) % shape.Count], outline * 2, colours.EarthOutline);
+        continue;
+      }
+      if (pass == 1) {
+        painter.FillPolygon(points, colours.Earth);
+        continue;
+      }
+      for (size_t i = 0; i < shape.Count; ++i) {
+        const Vec2 a = shape.Points[i], b = shape.Points[(i + 1) % shape.Count];
+        const Vec2 middle = (a + b) * 0.5f;
+        const Vec2 edge = b - a;
+        Vec2 normal{-edge.Y, edge.X};
+        if ((middle.X - centre.X) * normal.X + (middle.Y - centre.Y) * normal.Y < 0) normal = normal * -1.0f;
+        const float length = std::sqrt(normal.X * normal.X + normal.Y * normal.Y);
+        if (length <= 0 || normal.Y / length < 0.3f) continue;
+        const float thickness = camera.Pixels(topHeight * 0.6f);
+        const Vec2 sa = camera.ToScreen(a.X, a.Y - topHeight * 0.2f),
+                   sb = camera.ToScreen(b.X, b.Y - topHeight * 0.2f);
+        painter.Line(sa, sb, thickness + outline * 2, colours.TopOutline);
+        painter.Line(sa, sb, thickness, colours.Top);
+      }
+    }
+  }
+}
+
+void MatchRenderer::DrawGroundFace(Painter& painter, const FamilyArt& set, float left, float bottom,
+                                   float right, float top, float topHeight) {
+  // The earth's pattern on a 4-unit world grid, only where it shows.
+  painter.PushClip(camera.ToScreen(left, bottom, right, top));
+  constexpr float TILE = 4;
+  const float fromX = std::floor(std::max(left, camera.Left() - 1) / TILE) * TILE;
+  const float toX = std::min(right, camera.Right() + 1);
+  const float fromY = std::floor(std::max(bottom, camera.Bottom() - 1) / TILE) * TILE;
+  const float toY = std::min(top, camera.Top() + 1);
+  for (float x = fromX; x < toX; x += TILE) {
+    for (float y = fromY; y < toY; y += TILE) {
+      const Vec2 a = camera.ToScreen(x, y + TILE), b = camera.ToScreen(x + TILE, y);
+      DrawTile(painter, set.Fill, a.X, a.Y, b.X, b.Y);
+    }
+  }
+  painter.PopClip();
+  // The top face in one-unit tiles from the left edge; the last one is cut to fit.
+  if (topHeight <= 0) return;
+  const float first = left + std::max(0.0f, std::floor(camera.Left() - 1 - left));
+  const float last = std::min(right, camera.Right() + 1);
+  for (float x = first; x < last; x += 1) {
+    const float share = std::min(1.0f, right - x);
+    const Vec2 a = camera.ToScreen(x, top + 0.08f), b = camera.ToScreen(x + 1, top + 0.08f - topHeight);
+    DrawTile(painter, set.Top, a.X, a.Y, b.X, b.Y, share);
+  }
+}
+
+void MatchRenderer::DrawEntities(Painter& painter, lattice::SimFrame& frame, MapFamily family, bool hazards) {
+  auto colliders = frame.MakeFilter<lattice::Collider2D, lattice::Transform2D>(false);
+  lattice::EntityHandle entity;
+  lattice::Collider2D* collider;
+  lattice::Transform2D* transform;
+  const float outline = std::max(2.0f, camera.Pixels(0.06f));
+  {
+    while (colliders.Next(entity, collider, transform)) {
+      if (collider->IsTrigger || collider->IsDisabled || frame.Has<game::Agent>(entity)) continue;
+      const bool hazard = frame.Has<game::Damaging>(entity);
+      if (hazard != hazards) continue;
+      const float angle = ToFloat(transform->Rotation);
+      const float c = std::cos(angle), s = std::sin(angle);
+      const float ox = ToFloat(collider->Offset.X), oy = ToFloat(collider->Offset.Y);
+      const Vec2 centre{ToFloat(transform->Position.X) + ox * c - oy * s,
+                        ToFloat(transform->Position.Y) + ox * s + oy * c};
+      float hx = 0.5f, hy = 0.5f;
+      if (collider->Shape.Type == lattice::ShapeType::Box) {
+        hx = ToFloat(collider->Shape.Extents.X);
+        hy = ToFloat(collider->Shape.Extents.Y);
+      } else if (collider->Shape.Type == lattice::ShapeType::Circle) {
+        hx = hy = ToFloat(collider->Shape.Radius);
+      }
+      const float reach = std::max(hx, hy);
+      if (!camera.Sees(centre.X - reach, centre.Y - reach, centre.X + reach, centre.Y + reach + 0.6f))
+        continue;
+      const float left = centre.X - hx, right = centre.X + hx, bottom = centre.Y - hy, top = centre.Y + hy;
+      const bool spins = frame.Has<game::SpinPlatform>(entity);
+      const bool moves = frame.Has<game::MovingPlatform>(entity);
+
+      if (hazard && spins) {
+        DrawTurned(painter, camera, art.Blade, centre, 2 * hx, std::max(2 * hy * 1.2f, 0.5f), angle);
+      } else if (hazard && moves && family == MapFamily::Sky && hx > 4) {
+        // The storm ceiling: dark cloud tiles along it.
+        const float from = left + std::max(0.0f, std::floor(camera.Left() - 2 - left));
+        const float to = std::min(right, camera.Right() + 2);
+        for (float x = from; x < to; x += 2) {
+          const Vec2 a = camera.ToScreen(x - 0.2f, top + 0.5f), b = camera.ToScreen(x + 2.2f, bottom - 0.5f);
+          DrawTile(painter, art.StormCloud, a.X, a.Y, b.X, b.Y);
+        }
+      } else if (hazard && moves) {
+        // A striped block with a glow; a short block rising from the floor gets spikes on top.
+        const Rect block = camera.ToScreen(left, bottom, right, top);
+        const float corner = camera.Pixels(0.12f);
+        painter.FillRoundedRect(Grow(block, outline * 3), corner + outline * 3, HAZARD.WithAlpha(70));
+        painter.FillRoundedRect(Grow(block, outline), corner + outline, HAZARD_OUTLINE);
+        painter.PushClip(block);
+        for (float y = 0; y < top - bottom; y += 1) {
+          for (float x = 0; x < right - left; x += 1) {
+            const Vec2 a = camera.ToScreen(left + x, top - y), b = camera.ToScreen(left + x + 1, top - y - 1);
+            DrawTile(painter, art.Stripes, a.X, a.Y, b.X, b.Y);
+          }
+        }
+        painter.PopClip();
+        if (hy > hx && hy < 1.5f) {
+          for (float x = left; x < right - 0.01f; x += 0.4f) {
+            const Vec2 a = camera.ToScreen(x, top + 0.4f),
+                       b = camera.ToScreen(std::min(x + 0.4f, right), top - 0.05f);
+            DrawTile(painter, art.Spikes, a.X, a.Y, b.X, b.Y);
+          }
+        }
+      } else if (hazard) {
+        // A spike strip: spikes as tall as the strip (at least half a unit), the base on its bottom.
+        const float height = std::max(top - bottom, 0.5f);
+        const Rect glow = camera.ToScreen(left, bottom, right, bottom + height * 0.7f);
+        painter.FillRoundedRect(Grow(glow, outline * 2), outline * 4, HAZARD.WithAlpha(60));
+        const float from = left + std::max(0.0f, std::floor((camera.Left() - 1 - left) / height) * height);
+        const float to = std::min(right, camera.Right() + 1);
+        for (float x = from; x < to - 0.01f; x += height) {
+          const float share = std::min(1.0f, (right - x) / height);
+          const Vec2 a = camera.ToScreen(x, bottom + height), b = camera.ToScreen(x + height, bottom);
+          DrawTile(painter, art.Spikes, a.X, a.Y, b.X, b.Y, share);
+        }
+      } else if (spins) {
+        DrawTurned(painter, camera, art.Spinning, centre, 2 * hx, std::max(2 * hy, 0.4f), angle);
+      } else if (const auto* dropping = frame.TryGet<game::DestructiblePlatform>(entity)) {
+        // Three looks: normal, touched once it is half way to its drop, double-touched when it drops.
+        size_t look = 0;
+        if (dropping->IsDropping) {
+          look = 2;
+        } else if (dropping->IsOnDropTimer) {
+          const auto* config = frame.FindAsset<game::DestructiblePlatformConfig>(dropping->Config);
+          const int64_t total = config != nullptr ? config->DestructionTime.Raw : 0;
+          const bool halfGone = dropping->Timer.Raw > total - total / 2;
+          look = halfGone ? 1 : 2;
+        }
+        DrawSlab(painter, art.Dropping[look], camera.ToScreen(left, bottom, right, top));
+      } else if (frame.Has<game::TwoWayPlatform>(entity)) {
+        DrawSlab(painter, art.OneWay, camera.ToScreen(left, top - std::max(top - bottom, 0.36f), right, top));
+      } else {
+        DrawSlab(painter, art.Moving, camera.ToScreen(left, bottom, right, top));
+      }
+    }
+  }
+}
+
+void MatchRenderer::DrawCharacter(Painter& painter, lattice::SimFrame& frame, lattice::EntityHandle entity,
+                                  const game::Agent& agent, const lattice::Transform2D& transform) {
+  const int32_t tick = frame.Number();
+  const int slot = agent.PlayerRef.Index;
+  SlotView& view = slots[static_cast<size_t>(slot)];
+  const int64_t d = agent.PlayerInputDirection.X.Raw;
+  if (d >= FACING_THRESHOLD) view.Facing = 1;
+  if (d <= -FACING_THRESHOLD) view.Facing = -1;
+  if (art.Characters.empty()) return;
+  // Until skins are chosen per player, characters wear the catalogue in slot order.
+  const CharacterArt& skin = art.Characters[static_cast<size_t>(slot) % art.Characters.size()];
+  const auto* kcc = frame.TryGet<game::CustomKCC>(entity);
+  const std::vector<Sprite>* frames = &skin.Idle;
+  int32_t step = 0;
+  if (kcc != nullptr && !kcc->IsGrounded) {
+    frames = kcc->Velocity.Y.Raw > 0 ? &skin.Jump : &skin.Fall;
+  } else if (std::abs(d) >= FACING_THRESHOLD) {
+    frames = &skin.Running;
+    step = (tick + slot * 3) / 5;
+  } else {
+    // A blink for a few frames every three seconds or so, each character at its own moment.
+    step = (tick + slot * 37) % 190 < 8 ? 1 : 0;
+  }
+  if (frames->empty()) return;
+  SpriteDraw how;
+  how.FlipX = view.Facing < 0;
+  if (agent.IsRespawning()) how.Tint.A = (tick / 6) % 2 == 0 ? 90 : 170;
+  const float x = ToFloat(transform.Position.X);
+  const float bottom = ToFloat(transform.Position.Y) - CHARACTER_HALF_HEIGHT - CHARACTER_FOOT_MARGIN;
+  painter.DrawSprite(
+      (*frames)[static_cast<size_t>(step) % frames->size()],
+      camera.ToScreen(x - CHARACTER_WIDTH / 2, bottom, x + CHARACTER_WIDTH / 2, bottom + CHARACTER_HEIGHT),
+      how);
+}
+
+void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
+                                   const MatchRenderOptions& options) {
+  const int32_t tick = frame.Number();
+  const float scale = camera.Screen.Y / 1080.0f;
+  TextStyle tagStyle;
+  tagStyle.PixelSize = std::max(14.0f, 28 * scale);
+  tagStyle.Fill = NAME;
+  tagStyle.OutlineWidth = std::max(2.0f, std::round(3 * scale));
+  tagStyle.Outline = TEXT;
+  int tagCount = 0;
+
+  // Shadows and the local ring under everyone, then the bodies with the local one last, and the tags.
+  for (int pass = 0; pass < 4; ++pass) {
+    auto characters = frame.MakeFilter<game::Agent, lattice::Transform2D>(false);
+    lattice::EntityHandle entity;
+    game::Agent* agent;
+    lattice::Transform2D* transform;
+    while (characters.Next(entity, agent, transform)) {
+      if (!agent->IsAlive() && !agent->IsRespawning()) continue;
+      const int slot = agent->PlayerRef.Index;
+      if (slot < 0 || slot >= MAX_SLOTS) continue;
+      const bool local = slot == options.LocalSlot;
+      const float x = ToFloat(transform->Position.X), y = ToFloat(transform->Position.Y);
+      const float feet = y - CHARACTER_HALF_HEIGHT;
+      if (!camera.Sees(x - 1, feet - 1, x + 1, feet + 3)) continue;
+      if (pass == 0) {
+        const auto* kcc = frame.TryGet<game::CustomKCC>(entity);
+        if (kcc != nullptr && kcc->IsGrounded)
+          painter.DrawSprite(art.Shadow, camera.ToScreen(x - 0.55f, feet - 0.12f, x + 0.55f, feet + 0.14f));
+        if (local)
+          painter.DrawSprite(art.Ring, camera.ToScreen(x - 0.72f, feet - 0.2f, x + 0.72f, feet + 0.26f));
+      } else if (pass == 1 && !local) {
+        DrawCharacter(painter, frame, entity, *agent, *transform);
+      } else if (pass == 2 && local) {
+        DrawCharacter(painter, frame, entity, *agent, *transform);
+      } else if (pass == 3 && agent->IsAlive() && tagCount < MAX_SLOTS) {
+        const std::string& name = NameOf(frame, slot, entity);
+        const Vec2 size = painter.MeasureText(name, tagStyle);
+        const Vec2 head = camera.ToScreen(x, y + HEAD_ABOVE_CENTRE);
+        tags[static_cast<size_t>(tagCount++)] = {
+            {head.X - size.X / 2, head.Y - size.Y, size.X, size.Y}, slot, local};
+      }
+    }
+  }
+
+  // Tags of characters that stand together stack upwards instead of covering each other: from left to
+  // right, a tag that overlaps one already placed moves above it.
+  std::sort(tags.begin(), tags.begin() + tagCount,
+            [](const NameTag& a, const NameTag& b) { return a.Box.X < b.Box.X; });
+  const float gap = std::max(1.0f, 2 * scale);
+  for (int i = 0; i < tagCount; ++i) {
+    Rect& box = tags[static_cast<size_t>(i)].Box;
+    for (int tries = 0; tries < tagCount; ++tries) {
+      bool moved = false;
+      for (int j = 0; j < i; ++j) {
+        const Rect& other = tags[static_cast<size_t>(j)].Box;
+        const bool overlaps = box.X < other.X + other.W && other.X < box.X + box.W &&
+                              box.Y < other.Y + other.H && other.Y < box.Y + box.H;
+        if (overlaps) {
+          box.Y = other.Y - box.H - gap;
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+  }
+  int localTag = -1;
+  for (int i = 0; i < tagCount; ++i) {
+    const NameTag& tag = tags[static_cast<size_t>(i)];
+    if (tag.Local) {
+      localTag = i;
+      continue;
+    }
+    painter.DrawText(slots[static_cast<size_t>(tag.Slot)].Name, {tag.Box.X, tag.Box.Y}, tagStyle);
+  }
+  if (localTag >= 0) {
+    const NameTag& tag = tags[static_cast<size_t>(localTag)];
+    TextStyle localStyle = tagStyle;
+    localStyle.Fill = LOCAL_NAME;
+    painter.DrawText(slots[static_cast<size_t>(tag.Slot)].Name, {tag.Box.X, tag.Box.Y}, localStyle);
+    // The arrow above the local character's tag, bobbing.
+    const float size = camera.Pixels(0.75f);
+    const float bob = std::sin(static_cast<float>(tick) * 0.12f) * camera.Pixels(0.08f);
+    const float centre = tag.Box.X + tag.Box.W / 2;
+    painter.DrawSprite(art.Arrow, {centre - size / 2, tag.Box.Y - size - gap * 2 + bob, size, size});
+  }
+}
+
+void MatchRenderer::DrawCaption(Painter& painter, lattice::SimFrame& frame,
+                                const MatchRenderOptions& options) {
+  std::string_view caption = options.Caption;
+  if (caption.empty()) {
+    const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
+    const auto* level = map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+    if (level != nullptr) caption = level->DisplayName;
+  }
+  if (caption.empty()) return;
+  const float scale = camera.Screen.Y / 1080.0f;
+  TextStyle style;
+  style.PixelSize = std::max(16.0f, 36 * scale);
+  style.Fill = TEXT;
+  const Vec2 size = painter.MeasureText(caption, style);
+  const float padX = 28 * scale, padY = 12 * scale, margin = 28 * scale;
+  const Rect pill{margin, margin, size.X + 2 * padX, size.Y + 2 * padY};
+  painter.FillRoundedRect({pill.X, pill.Y + 5 * scale, pill.W, pill.H}, pill.H / 2, TEXT.WithAlpha(60));
+  painter.FillRoundedRect(pill, pill.H / 2, Color::Hex(0xFFFFFF, 240));
+  painter.DrawText(caption, {pill.X + padX, pill.Y + padY}, style);
+}
+
+const std::string& MatchRenderer::NameOf(lattice::SimFrame& frame, int slot, lattice::EntityHandle entity) {
+  SlotView& view = slots[static_cast<size_t>(slot)];
+  std::string_view name;
+  if (const auto* player = frame.GetPlayerData<game::RuntimePlayer>(lattice::PlayerSlot{slot});
+      player != nullptr && player->NickName && !player->NickName->empty()) {
+    name = *player->NickName;
+  } else if (const auto* bot = frame.TryGet<game::Bot>(entity); bot != nullptr && bot->NickName.Length > 0) {
+    name = bot->NickName.View();
+  }
+  if (!name.empty()) {
+    if (view.Name != name) view.Name.assign(name);
+    view.NameIsFallback = false;
+  } else if (view.Name.empty() || !view.NameIsFallback) {
+    view.Name = "Player " + std::to_string(slot + 1);
+    view.NameIsFallback = true;
+  }
+  return view.Name;
 }
 
 }  // namespace client

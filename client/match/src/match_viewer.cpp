@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "client/match/keyboard_input.h"
+#include "client/meta/game_settings.h"
+#include "spdlog/spdlog.h"
 
 namespace client {
 
@@ -18,6 +20,16 @@ long long NowMicros() {
 }
 }  // namespace
 
+std::filesystem::path DefaultArtFolder() {
+  if (const char* root = std::getenv("LATTICE_CONTENT_ROOT")) return std::filesystem::path(root) / "art";
+  std::error_code error;
+  for (std::filesystem::path at = std::filesystem::current_path(error); !at.empty(); at = at.parent_path()) {
+    if (std::filesystem::is_directory(at / "content" / "art", error)) return at / "content" / "art";
+    if (at == at.parent_path()) break;
+  }
+  return LATTICE_SOURCE_ART;
+}
+
 std::unique_ptr<MatchViewer> MatchViewer::Open(const MatchViewerOptions& options, std::string* error) {
   if (options.Headless && std::getenv("SDL_VIDEODRIVER") == nullptr)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -26,6 +38,16 @@ std::unique_ptr<MatchViewer> MatchViewer::Open(const MatchViewerOptions& options
   viewer->canvas =
       lattice::app::Canvas::Open({options.Title, options.Width, options.Height, options.Headless}, error);
   if (!viewer->canvas) return nullptr;
+  // Declared after the canvas, so the textures go before the renderer that made them.
+  viewer->sprites = std::make_unique<lattice::app::SpriteRegistry>(viewer->canvas->Renderer());
+  viewer->sprites->AddFolder(options.ArtFolder.empty() ? DefaultArtFolder() : options.ArtFolder);
+  viewer->painter =
+      std::make_unique<lattice::app::SdlPainter>(viewer->canvas->Renderer(), viewer->sprites.get());
+  try {
+    viewer->renderer.SetCatalogue(GameSettings::Instance().PlayerAnimationSettings);
+  } catch (const GameSettingsError& problem) {
+    spdlog::warn("match viewer: no character catalogue, characters draw as placeholders: {}", problem.what());
+  }
   viewer->nextTickMicros = NowMicros();
   return viewer;
 }
@@ -47,7 +69,8 @@ game::WireInput MatchViewer::KeyboardInput() const {
 bool MatchViewer::Show(lattice::SimFrame& frame, std::string* error) {
   MatchRenderOptions render;
   render.LocalSlot = options.LocalSlot;
-  renderer.Draw(*canvas, frame, render);
+  painter->BeginFrame();
+  renderer.Draw(*painter, frame, render);
   canvas->Present();
   const auto shot = options.Screenshots.find(frame.Number());
   return shot == options.Screenshots.end() || canvas->SaveScreenshot(shot->second, error);

@@ -15,6 +15,7 @@ MatchWindowResult RunMatchWindow(lattice::SessionRunner& runner, const MatchWind
   viewerOptions.LocalSlot = options.LocalSlot;
   viewerOptions.Headless = options.Headless;
   viewerOptions.Screenshots = options.Screenshots;
+  viewerOptions.ArtFolder = options.ArtFolder;
   auto viewer = MatchViewer::Open(viewerOptions, &error);
   if (!viewer) return {false, error, 0, false};
   int overFor = -1;

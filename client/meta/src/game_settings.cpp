@@ -10,15 +10,19 @@ namespace client {
 
 namespace {
 
-// A catalogue entry as authored: the art is generated, so frames are counted, not listed.
+// The character art lives below this folder of the art, one folder per catalogue id (tools/art-gen).
+constexpr const char* CHARACTER_ART = "characters/";
+
+// A catalogue entry as authored: the art is generated, so frames are counted, not listed. The defaults
+// are the frames tools/art-gen draws (idle with a blink, a four-step run, one jump, one fall).
 struct CharacterEntry {
   std::string Id;
   std::string DisplayName;
   std::string BodyColor = "#FFFFFF";
-  int32_t RunningFrames = 6;
-  int32_t IdleFrames = 4;
-  int32_t FallFrames = 2;
-  int32_t JumpFrames = 3;
+  int32_t RunningFrames = 4;
+  int32_t IdleFrames = 2;
+  int32_t FallFrames = 1;
+  int32_t JumpFrames = 1;
   static constexpr auto Fields() {
     using Foundry::Proto::Field;
     return std::tuple{Field("Id", &CharacterEntry::Id),
@@ -47,7 +51,7 @@ struct SettingsFile {
 std::vector<SpriteRef> Frames(const std::string& id, const char* animation, int32_t count) {
   std::vector<SpriteRef> frames;
   for (int32_t k = 0; k < count; ++k)
-    frames.push_back({id + "/" + animation + "/" + std::to_string(k)});
+    frames.push_back({CHARACTER_ART + id + "/" + animation + "/" + std::to_string(k)});
   return frames;
 }
 
@@ -116,11 +120,11 @@ std::unique_ptr<GameSettings> GameSettings::FromJson(std::string_view text) {
     character.Idle = Frames(entry.Id, "Idle", entry.IdleFrames);
     character.Fall = Frames(entry.Id, "Fall", entry.FallFrames);
     character.Jump = Frames(entry.Id, "Jump", entry.JumpFrames);
-    character.DeadBody = {entry.Id + "/DeadBody"};
-    character.DeadLeftLeg = {entry.Id + "/DeadLeftLeg"};
-    character.DeadRightLeg = {entry.Id + "/DeadRightLeg"};
-    character.DeadLeftArm = {entry.Id + "/DeadLeftArm"};
-    character.DeadRightArm = {entry.Id + "/DeadRightArm"};
+    character.DeadBody = {CHARACTER_ART + entry.Id + "/DeadBody"};
+    character.DeadLeftLeg = {CHARACTER_ART + entry.Id + "/DeadLeftLeg"};
+    character.DeadRightLeg = {CHARACTER_ART + entry.Id + "/DeadRightLeg"};
+    character.DeadLeftArm = {CHARACTER_ART + entry.Id + "/DeadLeftArm"};
+    character.DeadRightArm = {CHARACTER_ART + entry.Id + "/DeadRightArm"};
     settings->PlayerAnimationSettings.push_back(std::move(character));
   }
   ReadRuntimeConfigTemplate(config, settings->Config);

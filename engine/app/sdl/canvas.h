@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/geometry.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct _TTF_Font;
 
 namespace lattice::app {
-
-struct Color {
-  uint8_t R = 255, G = 255, B = 255, A = 255;
-};
 
 struct Point {
   float X = 0;

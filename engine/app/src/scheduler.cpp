@@ -31,7 +31,8 @@ void Scheduler::Spawn(Task<void> task) {
 
 void Scheduler::Pump() {
   ++frame;
-  std::vector<HookId> hookIds;
+  // Scratch lists kept between frames, so a steady frame allocates nothing.
+  hookIds.clear();
   for (const auto& entry : hooks)
     hookIds.push_back(entry.first);
   for (HookId hookId : hookIds) {
@@ -39,7 +40,7 @@ void Scheduler::Pump() {
     if (hook != hooks.end()) hook->second();
   }
 
-  std::vector<uint64_t> due;
+  due.clear();
   for (const auto& [id, wait] : pending) {
     if (IsDue(wait)) due.push_back(id);
   }

@@ -14,7 +14,7 @@ TEST(GameSettings, TheShippedCatalogueAndTemplate) {
   EXPECT_EQ(settings.PlayerAnimationSettings[0].Id, "RedBlob");
   EXPECT_EQ(settings.GetName("BlueBlob"), "Blue Blob");
   EXPECT_EQ(settings.GetName("GhostBlob"), "GhostBlob");  // empty display name: the id is shown
-  EXPECT_EQ(settings.GetIdleImage("RedBlob"), SpriteRef{"RedBlob/Idle/0"});
+  EXPECT_EQ(settings.GetIdleImage("RedBlob"), SpriteRef{"characters/RedBlob/Idle/0"});
   EXPECT_THROW(settings.GetIdleImage("redblob"), std::out_of_range);  // ids compare exactly
   EXPECT_THROW(settings.GetName("Nobody"), std::out_of_range);
   for (const std::string& map : settings.FirstRunMaps())

@@ -1,0 +1,246 @@
+#include "engine/app/sdl/sprite_registry.h"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace lattice::app {
+
+namespace {
+
+// Raster sizes are rounded up to steps of about a fifth (2^(1/4)), so a sprite drawn at slowly changing
+// sizes (a zooming camera, a tween) reuses a few textures and is only ever scaled down a little.
+int SizeBucket(int pixels) {
+  constexpr int SMALLEST = 8;
+  constexpr int LARGEST = 4096;
+  for (int step = 0;; ++step) {
+    const int bucket = static_cast<int>(std::lround(SMALLEST * std::pow(2.0, step / 4.0)));
+    if (bucket >= pixels || bucket >= LARGEST) return std::min(bucket, LARGEST);
+  }
+}
+
+// Cairo's image surfaces hold premultiplied alpha; SDL blends straight alpha (and tints colours before
+// blending), so every pixel is divided back by its alpha.
+void Unpremultiply(const unsigned char* source, int sourceStride, int width, int height,
+                   std::vector<uint32_t>& out) {
+  out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(source + static_cast<ptrdiff_t>(y) * sourceStride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = row[x];
+      const uint32_t alpha = pixel >> 24;
+      uint32_t straight = 0;
+      if (alpha == 255) {
+        straight = pixel;
+      } else if (alpha != 0) {
+        auto channel = [&](int shift) {
+          const uint32_t value = (pixel >> shift) & 0xFF;
+          return std::min<uint32_t>(255, (value * 255 + alpha / 2) / alpha) << shift;
+        };
+        straight = (alpha << 24) | channel(16) | channel(8) | channel(0);
+      }
+      out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = straight;
+    }
+  }
+}
+
+}  // namespace
+
+struct SpriteRegistry::Impl {
+  struct Raster {
+    int Width = 0;
+    int Height = 0;
+    SDL_Texture* Texture = nullptr;
+  };
+
+  struct Sprite {
+    std::string Name;
+    std::filesystem::path File;  // empty for sprites added as text
+    std::string Text;            // the SVG text of a sprite added as text
+    bool Loaded = false;
+    bool Broken = false;
+    RsvgHandle* Handle = nullptr;
+    Vec2 NaturalSize;
+    std::vector<Raster> Rasters;
+
+    std::string Origin() const { return File.empty() ? "'" + Name + "'" : File.string(); }
+
+    void Unload() {
+      for (Raster& raster : Rasters) {
+        if (raster.Texture != nullptr) SDL_DestroyTexture(raster.Texture);
+      }
+      Rasters.clear();
+      if (Handle != nullptr) g_object_unref(Handle);
+      Handle = nullptr;
+      Loaded = false;
+      Broken = false;
+    }
+  };
+
+  SDL_Renderer* renderer = nullptr;
+  std::vector<Sprite> sprites;
+  std::map<std::string, int32_t, std::less<>> byName;
+  std::set<std::string, std::less<>> reportedMissing;
+  std::vector<uint32_t> scratch;
+
+  ~Impl() {
+    for (Sprite& sprite : sprites)
+      sprite.Unload();
+  }
+
+  Sprite& Slot(std::string name) {
+    if (const auto found = byName.find(name); found != byName.end()) {
+      Sprite& sprite = sprites[static_cast<size_t>(found->second)];
+      sprite.Unload();
+      sprite.File.clear();
+      sprite.Text.clear();
+      return sprite;
+    }
+    byName.emplace(name, static_cast<int32_t>(sprites.size()));
+    Sprite& sprite = sprites.emplace_back();
+    sprite.Name = std::move(name);
+    return sprite;
+  }
+
+  // Parses the sprite's SVG on first use; a file that is gone or does not parse is logged once.
+  void Load(Sprite& sprite) {
+    if (sprite.Loaded) return;
+    sprite.Loaded = true;
+    std::string text = sprite.Text;
+    if (!sprite.File.empty()) {
+      std::ifstream in(sprite.File, std::ios::binary);
+      if (!in) {
+        spdlog::warn("art: {} cannot be read", sprite.Origin());
+        sprite.Broken = true;
+        return;
+      }
+      std::ostringstream content;
+      content << in.rdbuf();
+      text = content.str();
+    }
+    GError* error = nullptr;
+    sprite.Handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+    if (sprite.Handle == nullptr) {
+      spdlog::warn("art: {} is not a valid SVG: {}", sprite.Origin(), error != nullptr ? error->message : "");
+      if (error != nullptr) g_error_free(error);
+      sprite.Broken = true;
+      return;
+    }
+    gdouble width = 0, height = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(sprite.Handle, &width, &height)) {
+      RsvgRectangle ink{}, logical{};
+      rsvg_handle_get_geometry_for_element(sprite.Handle, nullptr, &ink, &logical, nullptr);
+      width = logical.width;
+      height = logical.height;
+    }
+    if (width <= 0 || height <= 0) {
+      spdlog::warn("art: {} has no size (give the SVG a width and height or a viewBox)", sprite.Origin());
+      sprite.Broken = true;
+      return;
+    }
+    sprite.NaturalSize = {static_cast<float>(width), static_cast<float>(height)};
+  }
+
+  SDL_Texture* Rasterise(Sprite& sprite, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    GError* error = nullptr;
+    const bool drawn = rsvg_handle_render_document(sprite.Handle, cairo, &viewport, &error);
+    cairo_destroy(cairo);
+    SDL_Texture* texture = nullptr;
+    if (!drawn) {
+      spdlog::warn("art: {} does not render: {}", sprite.Origin(), error != nullptr ? error->message : "");
+      if (error != nullptr) g_error_free(error);
+      sprite.Broken = true;
+    } else {
+      cairo_surface_flush(surface);
+      Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), width,
+                    height, scratch);
+      texture =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+      if (texture == nullptr) {
+        spdlog::warn("art: no texture for {} at {}x{}: {}", sprite.Origin(), width, height, SDL_GetError());
+      } else {
+        SDL_UpdateTexture(texture, nullptr, scratch.data(), width * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+      }
+    }
+    cairo_surface_destroy(surface);
+    return texture;
+  }
+};
+
+SpriteRegistry::SpriteRegistry(SDL_Renderer* renderer) : impl(std::make_unique<Impl>()) {
+  impl->renderer = renderer;
+}
+
+SpriteRegistry::~SpriteRegistry() = default;
+
+int SpriteRegistry::AddFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    spdlog::warn("art: the folder {} does not exist", folder.string());
+    return 0;
+  }
+  // Sorted, so that which file wins between two spellings of one name never depends on the file system.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".svg") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    std::string name = file.lexically_relative(folder).replace_extension().generic_string();
+    impl->Slot(std::move(name)).File = file;
+  }
+  return static_cast<int>(files.size());
+}
+
+void SpriteRegistry::AddSvgText(std::string name, std::string svg) {
+  impl->Slot(std::move(name)).Text = std::move(svg);
+}
+
+SpriteRef SpriteRegistry::Find(std::string_view name) {
+  const auto found = impl->byName.find(name);
+  if (found == impl->byName.end()) {
+    if (impl->reportedMissing.insert(std::string(name)).second)
+      spdlog::warn("art: no sprite named '{}' (no file {}.svg in the art folders)", name, name);
+    return {};
+  }
+  Impl::Sprite& sprite = impl->sprites[static_cast<size_t>(found->second)];
+  impl->Load(sprite);
+  if (sprite.Broken) return {};
+  return {found->second, sprite.NaturalSize};
+}
+
+bool SpriteRegistry::Has(std::string_view name) const {
+  return impl->byName.find(name) != impl->byName.end();
+}
+
+SDL_Texture* SpriteRegistry::Texture(SpriteRef sprite, int pixelWidth, int pixelHeight) {
+  if (!sprite.Valid() || static_cast<size_t>(sprite.Index) >= impl->sprites.size()) return nullptr;
+  Impl::Sprite& entry = impl->sprites[static_cast<size_t>(sprite.Index)];
+  impl->Load(entry);
+  if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0) return nullptr;
+  const int width = SizeBucket(pixelWidth), height = SizeBucket(pixelHeight);
+  for (const Impl::Raster& raster : entry.Rasters) {
+    if (raster.Width == width && raster.Height == height) return raster.Texture;
+  }
+  // A size that failed is remembered too (as no texture), so it is not retried and logged every frame.
+  SDL_Texture* texture = impl->Rasterise(entry, width, height);
+  entry.Rasters.push_back({width, height, texture});
+  return texture;
+}
+
+}  // namespace lattice::app
