@@ -38,18 +38,22 @@ PictureStats Inspect(const std::string& path) {
 TEST(GalleryTest, ScreenshotsInBothOrientationsAreNotBlank) {
   struct Case {
     int Width, Height;
+    // The offscreen driver (the documented way) loads EGL, whose libraries keep some memory to the end:
+    // the sanitizer's leak report on them is not about this program. The dummy driver loads nothing, so
+    // the portrait run keeps leak detection on for the gallery's own memory.
+    const char* Environment;
   };
-  for (const Case c : {Case{1280, 720}, Case{720, 1280}}) {
+  const Case cases[] = {{1280, 720, "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen"},
+                        {720, 1280, "SDL_VIDEODRIVER=dummy"}};
+  for (const Case& c : cases) {
     const std::string path =
         (std::filesystem::temp_directory_path() /
          ("ui-gallery-" + std::to_string(c.Width) + "x" + std::to_string(c.Height) + ".png"))
             .string();
     std::filesystem::remove(path);
-    // The video driver's own libraries keep some memory to the end; the sanitizer's leak report on them
-    // is not about this program (the UI's memory is checked in this test binary).
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen ") +
-                                UI_GALLERY_PROGRAM + " --screenshot " + path + " --width " +
-                                std::to_string(c.Width) + " --height " + std::to_string(c.Height);
+    const std::string command = std::string(c.Environment) + " " + UI_GALLERY_PROGRAM + " --screenshot " +
+                                path + " --width " + std::to_string(c.Width) + " --height " +
+                                std::to_string(c.Height);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const PictureStats stats = Inspect(path);
     EXPECT_EQ(stats.Width, c.Width);
@@ -60,7 +64,7 @@ TEST(GalleryTest, ScreenshotsInBothOrientationsAreNotBlank) {
 }
 
 TEST(GalleryTest, BadArgumentsFailWithoutAPicture) {
-  const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + UI_GALLERY_PROGRAM +
+  const std::string command = std::string("SDL_VIDEODRIVER=dummy ") + UI_GALLERY_PROGRAM +
                               " --safe-area 1,2 --screenshot /dev/null 2>/dev/null";
   EXPECT_NE(std::system(command.c_str()), 0);
 }
