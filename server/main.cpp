@@ -1,6 +1,6 @@
 // relay-server: matchmaking rooms and the per-room input relay on one UDP port, with a Prometheus
-// /metrics endpoint. SIGTERM stops new rooms, lets running matches end (within --drain-seconds) and
-// exits 0; a second SIGTERM or SIGINT exits at once.
+// /metrics endpoint and a /health endpoint beside it. SIGTERM stops new rooms, lets running matches end
+// (within --drain-seconds) and exits 0; a second SIGTERM or SIGINT exits at once.
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/cli/cli.h"
+#include "engine/cli/version_text.h"
 #include "engine/net/protocol.h"
 #include "engine/net/server.h"
 #include "server/logging.h"
@@ -34,8 +36,8 @@ std::vector<std::string> SplitRegions(const std::string& text) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Relay server: matchmaking rooms and the per-room input relay"};
-  app.set_version_flag("--version", std::string("relay-server ") + LATTICE_VERSION);
   std::uint16_t port = 7350;
+  std::string bind = "0.0.0.0";
   std::string regions = "eu";
   std::string appId;
   std::size_t maxRooms = 200;
@@ -44,12 +46,14 @@ int main(int argc, char** argv) {
   std::string logFormat = "text";
   std::int64_t drainSeconds = 300;
   app.add_option("--port", port, "UDP port for clients")->capture_default_str();
+  app.add_option("--bind", bind, "Address the UDP port binds to")->capture_default_str();
   app.add_option("--regions", regions, "Comma-separated regions this server serves")->capture_default_str();
   app.add_option("--app-id", appId, "Only accept clients of this application id (default: any)");
   app.add_option("--max-rooms", maxRooms, "Most rooms held at once")
       ->check(CLI::Range(1, 4000))
       ->capture_default_str();
-  app.add_option("--metrics-port", metricsPort, "TCP port of the Prometheus /metrics endpoint (0: off)")
+  app.add_option("--metrics-port", metricsPort,
+                 "TCP port of the Prometheus /metrics endpoint and the /health endpoint (0: off)")
       ->capture_default_str();
   app.add_option("--metrics-host", metricsHost, "Address the /metrics endpoint binds to")
       ->capture_default_str();
@@ -59,11 +63,13 @@ int main(int argc, char** argv) {
   app.add_option("--drain-seconds", drainSeconds, "How long running matches may go on after SIGTERM")
       ->check(CLI::Range(0, 3600))
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("relay-server", app, argc, argv)) return *exit;
 
   relay::server::ConfigureLogging(logFormat);
   relay::ServerConfig config;
+  config.BindHost = bind;
   config.Port = port;
+  config.Version = lattice::cli::VERSION_TEXT;
   config.Regions = SplitRegions(regions);
   config.AppId = appId;
   config.MaxRooms = maxRooms;
@@ -91,12 +97,24 @@ int main(int argc, char** argv) {
     metrics.Get("/metrics", [&server](const httplib::Request&, httplib::Response& response) {
       response.set_content(server.Metrics().RenderPrometheus(), "text/plain; version=0.0.4");
     });
+    // 200 while serving; 503 while draining, so that a load balancer sends no new players.
+    metrics.Get("/health", [&server](const httplib::Request&, httplib::Response& response) {
+      const relay::ServerMetrics& m = server.Metrics();
+      const bool draining = m.Draining.load(std::memory_order_relaxed);
+      response.status = draining ? 503 : 200;
+      response.set_content(
+          fmt::format(R"({{"status":"{}","version":"{}","uptime_seconds":{:.0f}}})",
+                      draining ? "draining" : "ok", lattice::cli::VERSION_TEXT, m.UptimeSeconds()) +
+              "\n",
+          "application/json");
+    });
     if (!metrics.bind_to_port(metricsHost, metricsPort)) {
       spdlog::error("cannot bind the metrics endpoint to {}:{}", metricsHost, metricsPort);
       return 1;
     }
     metricsThread = std::thread([&metrics] { metrics.listen_after_bind(); });
-    spdlog::info("metrics on http://{}:{}/metrics", metricsHost, metricsPort);
+    spdlog::info("metrics on http://{0}:{1}/metrics, health on http://{0}:{1}/health", metricsHost,
+                 metricsPort);
   }
 
   struct sigaction action {};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench-match/allocation_counter.h"
+#include "bench/support/bench_cli.h"
 #include "client/app/game_app.h"
 
 namespace {
@@ -59,4 +60,6 @@ BENCHMARK(ClientFrame)->Args({1280, 720})->Args({720, 1280})->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks("bench-client", argc, argv);
+}

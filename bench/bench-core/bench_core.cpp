@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/bench_cli.h"
 #include "engine/fixed/fixed_math.h"
 #include "simulation/game_fixture.h"
 
@@ -267,4 +268,6 @@ BENCHMARK(BM_PlainMemcpy);
 BENCHMARK(BM_FrameChecksum);
 BENCHMARK(BM_EmptyTick);
 BENCHMARK(BM_TickTwentyCharacters);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks("bench-core", argc, argv);
+}

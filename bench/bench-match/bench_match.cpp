@@ -23,6 +23,7 @@
 
 #include "bench/bench-match/allocation_counter.h"
 #include "bench/bench-match/warm_match.h"
+#include "bench/support/bench_cli.h"
 #include "engine/physics/frame/physics_frame.h"
 #include "engine/session/session_runner.h"
 
@@ -204,8 +205,7 @@ void SessionTick(benchmark::State& state, const std::string& map, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (const auto exit = bench::InitializeBenchmarks("bench-match", &argc, argv)) return *exit;
   std::string error;
   std::vector<std::string> maps = bench::MatchMaps(&error);
   if (maps.empty()) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/bench_cli.h"
 #include "engine/fixed/fixed_math.h"
 #include "engine/physics/collision_world.h"
 
@@ -461,4 +462,6 @@ BENCHMARK(BM_PrepareEntities_Box2D);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks("bench-physics", argc, argv);
+}

@@ -24,6 +24,7 @@ struct MatchRenderOptions {
   bool FollowLocal = true;
   std::string Caption;   // shown in a pill at the top left (the map's display name when empty)
   float UnitsHigh = 17;  // world units from the bottom of the screen to the top
+  std::string Banner;    // shown large across the middle (the match's outcome); empty for none
 };
 
 class MatchRenderer {
@@ -63,6 +64,7 @@ class MatchRenderer {
                       const MatchRenderOptions& options);
   void DrawCaption(lattice::app::Painter& painter, lattice::SimFrame& frame,
                    const MatchRenderOptions& options);
+  void DrawBanner(lattice::app::Painter& painter, std::string_view banner);
   const std::string& NameOf(lattice::SimFrame& frame, int slot, lattice::EntityHandle entity);
 
   std::vector<PlayerAnimationSettings> catalogue;

@@ -41,6 +41,8 @@ class MatchViewer {
   game::WireInput KeyboardInput() const;
   // Draws the frame, takes a due screenshot; false and the reason when a screenshot cannot be written.
   bool Show(lattice::SimFrame& frame, std::string* error);
+  // A line shown large over every picture from now on (the match's outcome); empty for none.
+  void SetBanner(std::string text) { banner = std::move(text); }
   // Waits for the next tick's time (no wait when headless or behind).
   void Pace();
   bool Headless() const { return options.Headless; }
@@ -55,6 +57,7 @@ class MatchViewer {
   std::unique_ptr<lattice::app::SdlPainter> painter;
   MatchRenderer renderer;
   long long nextTickMicros = 0;
+  std::string banner;
 };
 
 // Parses "TICK:FILE.png" into the map; false with the reason when it does not read.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "client/match/match_renderer.h"
@@ -27,8 +28,9 @@ struct MatchWindowOptions {
 
 // Fills the input of every slot for a tick; the window then replaces the local slot's with the keyboard.
 using TickInputSource = std::function<void(lattice::SimFrame& frame, lattice::TickInputRecord& record)>;
-// Returns true once the match is over (the window then stays a moment and closes).
-using MatchOverCheck = std::function<bool(lattice::SimFrame& frame)>;
+// Once the match is over, the line to show over its final picture (the window then stays a moment and
+// closes); nothing while it goes on.
+using MatchOverCheck = std::function<std::optional<std::string>(lattice::SimFrame& frame)>;
 
 struct MatchWindowResult {
   bool Ok = true;

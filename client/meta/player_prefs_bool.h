@@ -1,16 +1,11 @@
-// PlayerPrefsBool: a boolean setting stored in the preference store as the integer 1 or 0.
+// PlayerPrefsBool belongs to the client framework (the audio switches use it too); the game's code
+// names it from here.
 #pragma once
 
-#include <string>
+#include "framework/data/player_prefs_bool.h"
 
 namespace client {
 
-class PlayerPrefsBool {
- public:
-  // True exactly when the stored integer is above 0; the default when the key is absent.
-  static bool Get(const std::string& key, bool defaultValue);
-  // Stores 1 or 0 without flushing: the caller flushes the store.
-  static void Set(const std::string& key, bool value);
-};
+using Foundry::Proto::PlayerPrefsBool;
 
 }  // namespace client

@@ -52,7 +52,8 @@ class BitStream {
   void Serialize(uint64_t& value);
   void Serialize(Fixed& value);
   void Serialize(FixedVec2& value);
-  // Nullable UTF-8 text: a null bit, then a 16-bit byte count and the bytes.
+  // Nullable UTF-8 text: a null bit, then a 16-bit byte count and the bytes. Text that is not valid
+  // UTF-8 fails the stream, when writing and when reading.
   void Serialize(std::optional<std::string>& text);
 
   // The written bytes, rounded up to whole bytes (the unused high bits of the last byte are zero).

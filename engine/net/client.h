@@ -156,8 +156,11 @@ class Client {
   const std::map<std::string, std::uint32_t>& RegionPings() const;  // measured round trips, ms
   const PropertyMap& LocalPlayerProperties() const;
   const RejoinTicket& Ticket() const;
-  // Why the server refused the hello or the connection, when it said so.
+  // Why the connection failed or ended without this client asking: the server's reason when it gave
+  // one, otherwise the cause (empty after a disconnection the client asked for).
   const std::string& LastErrorMessage() const;
+  // The cause of the last disconnection (None while the connection holds).
+  DisconnectCause LastDisconnectCause() const;
   std::uint32_t RoundTripMs() const;
 
   // The session side: input, confirmed ticks, checksums and snapshots.

@@ -13,6 +13,9 @@ struct ServerMetrics {
   static constexpr std::array<std::int64_t, 10> LATENCY_BUCKETS_US = {250,  500,   1000,  2000,  4000,
                                                                       8000, 16000, 17700, 33000, 66000};
 
+  std::string Version;                       // of the running server; set before it starts
+  std::atomic<std::int64_t> StartedUs{-1};   // steady-clock microseconds of the start; -1 before
+  std::atomic<bool> Draining{false};         // no new rooms: the server is shutting down
   std::atomic<std::int64_t> Connections{0};  // gauge: open connections
   std::atomic<std::int64_t> Rooms{0};        // gauge: rooms held
   std::atomic<std::int64_t> Players{0};      // gauge: active players in rooms
@@ -34,6 +37,10 @@ struct ServerMetrics {
   void RecordConfirmLatency(std::int64_t latencyUs);
   // The Prometheus text exposition of every counter.
   std::string RenderPrometheus() const;
+  // Seconds since the start (0 before it).
+  double UptimeSeconds() const;
+  // Steady-clock microseconds now, the clock of StartedUs.
+  static std::int64_t NowUs();
 };
 
 }  // namespace relay

@@ -18,9 +18,15 @@ struct ServerConfig {
   std::uint16_t Port = 0;                     // 0: an ephemeral port, see Server::Port()
   std::vector<std::string> Regions = {"eu"};  // regions this process serves
   std::string AppId;                          // empty: any application id is accepted
+  std::string Version;                        // reported in the metrics
   std::size_t MaxRooms = 1000;
-  std::size_t MaxConnections = 4000;    // at most 4095 (ENet's peer limit)
-  std::uint32_t PeerTimeoutMs = 5000;   // a silent peer is dropped after this long
+  std::size_t MaxConnections = 4000;  // at most 4095 (ENet's peer limit)
+  // A peer silent this long is dropped. Well above the few seconds a phone app may be paused or a
+  // mobile link may stall: such a member catches up with the ticks it missed.
+  std::uint32_t PeerTimeoutMs = 30000;
+  // A player whose connection was lost (silence, or the link's time-out) keeps its place, and the room
+  // lives on, this long at least, whatever the room's player time-to-live, so that it can rejoin.
+  std::uint32_t RejoinWindowMs = 60000;
   std::uint32_t HelloTimeoutMs = 5000;  // a connection must say hello within this time
   std::uint32_t MaxControlMessagesPerSecond = 300;
   std::uint32_t MaxUnreliableMessagesPerSecond = 1000;

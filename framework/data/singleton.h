@@ -3,6 +3,10 @@
 // Singleton<T>::Instance() creates one T on first use and returns it ever after (until Reset(), which
 // tests and the reload use). Main thread only.
 //
+// SceneSingleton<T>::Current() is the first live object of T (the earliest made of those alive), null
+// when none lives: an object registers itself when made and leaves when destroyed, so the accessor never
+// hands out a dead one.
+//
 // DontDestroyOnLoad keeps objects alive across scene changes: the app hands it the object, and it owns
 // the object until the process ends; objects marked destroy-on-reload are destroyed by
 // DestroyMarkedObjects(), which the reload calls.
@@ -31,6 +35,26 @@ class Singleton {
 
  private:
   static inline std::unique_ptr<T> instance;
+};
+
+template <typename T>
+class SceneSingleton {
+ public:
+  static T* Current() { return live.empty() ? nullptr : static_cast<T*>(live.front()); }
+  static bool HasInstance() { return !live.empty(); }
+  // Tags a stand-in object that must never be found (an inert default behind an accessor).
+  struct Unlisted {};
+
+  SceneSingleton(const SceneSingleton&) = delete;
+  SceneSingleton& operator=(const SceneSingleton&) = delete;
+
+ protected:
+  SceneSingleton() { live.push_back(this); }
+  explicit SceneSingleton(Unlisted) {}
+  ~SceneSingleton() { std::erase(live, this); }
+
+ private:
+  static inline std::vector<SceneSingleton*> live;
 };
 
 class DontDestroyOnLoad {

@@ -33,7 +33,7 @@ class RuntimeConfig : public lattice::RuntimeConfigBase {
   uint8_t PlayersOutRound1 = 5;
   uint8_t PlayersOutRound2 = 5;
   uint8_t PlayersOutRound3 = 5;
-  int32_t MatchTimeout = 180;                    // carried; nothing reads it
+  int32_t MatchTimeout = 180;                    // seconds a map may run; 0 or less: no time-out
   bool IsTutorial = false;                       // carried; nothing reads it
   Fixed RoundEndDelay = Fixed::FromRaw(262144);  // 4 s
 

@@ -31,8 +31,13 @@ class FinishSystem : public lattice::SystemFilter<PlayerLink, Agent, lattice::Tr
   static void TryFinishMap(lattice::SimFrame& frame);
   // Decides every character that is neither finished nor eliminated.
   static void FinishPlayers(lattice::SimFrame& frame);
-  // Marks the map finished (with EventRoundFinished) unless it is the last map of the match.
+  // Marks the map finished (with EventRoundFinished) unless it is the last map of the match, and
+  // disarms the map's time-out.
   static void FinishMap(lattice::SimFrame& frame);
+  // The current map is the match's last: its position 1 is the match's winner.
+  static bool IsLastMap(lattice::SimFrame& frame);
+  // The last map is decided: every character has its result (the match has no more to play).
+  static bool IsMatchDecided(lattice::SimFrame& frame);
   static int32_t GetQualifyingCount(lattice::SimFrame& frame);
   static int32_t GetPlayersInMatchCount(lattice::SimFrame& frame);
 

@@ -16,6 +16,8 @@ class GameStartSystem : public lattice::SimSystem {
 
   // Resets the per-map start state (input off, delay restarted, countdown re-armed, nobody finished).
   static void GameRestart(lattice::SimFrame& frame);
+  // Starts the current map's time-out (RuntimeConfig.MatchTimeout seconds) as its countdown ends.
+  static void ArmMapTimeout(lattice::SimFrame& frame);
   // The start delay of the current map: map showing and countdown time, plus the qualified-showing
   // time on every map after the first.
   static Fixed GetCounter(lattice::SimFrame& frame);

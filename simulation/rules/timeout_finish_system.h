@@ -1,5 +1,6 @@
-// TimeoutFinishSystem: ends a map whose time-out ran out, deciding everybody still undecided. The
-// time-out is armed by nothing (Globals.MatchTimeoutCounter stays 0), so it never fires in a match.
+// TimeoutFinishSystem: ends a map whose time-out ran out, deciding everybody still undecided, so that a
+// map nobody (or too few) can finish still ends. The start sequence arms Globals.MatchTimeoutCounter when
+// a map's countdown ends; deciding the map disarms it.
 #pragma once
 
 #include "simulation/model/model.h"

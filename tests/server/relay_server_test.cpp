@@ -91,7 +91,7 @@ TEST(RelayServerCli, HelpVersionAndBadFlags) {
   const Case cases[] = {
       {{"--help"},
        true,
-       {"--port", "--regions", "--app-id", "--max-rooms", "--metrics-port", "--log-format"}},
+       {"--port", "--bind", "--regions", "--app-id", "--max-rooms", "--metrics-port", "--log-format"}},
       {{"--version"}, true, {"relay-server 0."}},
       {{"--log-format", "xml"}, false, {"--log-format"}},
       {{"--max-rooms", "0"}, false, {"--max-rooms"}},
@@ -126,6 +126,12 @@ struct Running {
     }
     return {};
   }
+  // The health endpoint's status and body (0 when it does not answer).
+  std::pair<int, std::string> Health() {
+    httplib::Client http("127.0.0.1", MetricsPort);
+    if (auto result = http.Get("/health")) return {result->status, result->body};
+    return {0, {}};
+  }
 };
 
 bool Pump(relay::Client& client, const std::function<bool()>& done,
@@ -147,11 +153,24 @@ relay::ClientSettings SettingsFor(std::uint16_t port) {
   return settings;
 }
 
+// Connects, creates a room with the input relay and runs a session in it alone.
+void StartMatchAlone(relay::Client& player, std::uint16_t port, const std::string& room) {
+  ASSERT_TRUE(player.Connect(SettingsFor(port)));
+  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::ConnectedToMaster; }));
+  relay::RoomOptions options;
+  options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
+  ASSERT_TRUE(player.CreateRoom(room, options));
+  ASSERT_TRUE(Pump(player, [&] { return player.InRoom(); }));
+  ASSERT_TRUE(player.Relay().StartSession(relay::SessionParams{}));
+  ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
+}
+
 TEST(RelayServer, MetricsAreServedInThePrometheusFormat) {
   Running running({"--log-format", "json"});
   const std::string first = running.Metrics();
   ASSERT_FALSE(first.empty());
-  for (const char* name : {"relay_rooms", "relay_players", "relay_ticks_confirmed_total",
+  for (const char* name : {"relay_build_info{version=\"0.", "relay_uptime_seconds ", "relay_draining 0",
+                           "relay_rooms", "relay_players", "relay_ticks_confirmed_total",
                            "relay_late_inputs_total", "relay_desyncs_total", "relay_bytes_in_total",
                            "relay_bytes_out_total", "relay_tick_confirm_latency_seconds_bucket{le=\"+Inf\"}"})
     EXPECT_NE(first.find(name), std::string::npos) << name;
@@ -166,6 +185,14 @@ TEST(RelayServer, MetricsAreServedInThePrometheusFormat) {
   const std::string later = running.Metrics();
   EXPECT_NE(later.find("relay_rooms 1"), std::string::npos) << later;
   EXPECT_NE(later.find("relay_players 1"), std::string::npos);
+  // A refused join: logged with the room, the peer and the return code as fields of the JSON line.
+  relay::Client stranger;
+  ASSERT_TRUE(stranger.Connect(SettingsFor(running.Port)));
+  ASSERT_TRUE(Pump(stranger, [&] { return stranger.State() == relay::ClientState::ConnectedToMaster; }));
+  ASSERT_TRUE(stranger.JoinRoom("nowhere"));
+  ASSERT_TRUE(Pump(stranger, [&] { return stranger.State() == relay::ClientState::ConnectedToMaster; }));
+  stranger.Disconnect();
+  Pump(stranger, [&] { return stranger.State() == relay::ClientState::Disconnected; });
   // JSON logs: one object per line.
   client.Disconnect();
   Pump(client, [&] { return client.State() == relay::ClientState::Disconnected; });
@@ -180,21 +207,47 @@ TEST(RelayServer, MetricsAreServedInThePrometheusFormat) {
     EXPECT_EQ(line.back(), '}') << line;
   }
   EXPECT_GT(count, 3);
+  const std::string log = running.Server.Log();
+  EXPECT_NE(log.find(R"x("message":"peer 2 (127.0.0.1:)x"), std::string::npos) << log;
+  EXPECT_NE(
+      log.find(
+          R"x(JoinRoom refused: no room named 'nowhere' (RoomNotFound 32758)","room":"nowhere","peer":2,"code":32758})x"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find(R"("room":"metered","peer":1})"), std::string::npos) << "the room's own lines: " << log;
+}
+
+// --bind puts the UDP port on the address asked for; /health answers 200 while serving and 503 once
+// draining (with the draining gauge at 1), so that a load balancer sends nobody new.
+TEST(RelayServer, BindsWhereAskedAndReportsHealthAndDraining) {
+  Running running({"--bind", "127.0.0.1"});
+  running.Metrics();
+  const auto [status, body] = running.Health();
+  EXPECT_EQ(status, 200);
+  EXPECT_NE(body.find(R"("status":"ok","version":"0.)"), std::string::npos) << body;
+  EXPECT_NE(running.Server.Log().find("listening on 127.0.0.1:" + std::to_string(running.Port)),
+            std::string::npos)
+      << running.Server.Log();
+  relay::Client player;
+  StartMatchAlone(player, running.Port, "busy");
+  if (::testing::Test::HasFatalFailure()) return;
+
+  ::kill(running.Server.Pid, SIGTERM);
+  std::pair<int, std::string> draining;
+  ASSERT_TRUE(Pump(player, [&] { return (draining = running.Health()).first == 503; }));
+  EXPECT_NE(draining.second.find(R"("status":"draining")"), std::string::npos) << draining.second;
+  EXPECT_NE(running.Metrics().find("relay_draining 1"), std::string::npos);
+  ASSERT_TRUE(player.LeaveRoom());
+  Pump(player, [&] { return !player.InRoom(); });
+  EXPECT_EQ(running.Server.Wait(), 0);
 }
 
 TEST(RelayServer, SigtermRefusesNewRoomsAndWaitsForTheRunningMatch) {
   Running running;
   running.Metrics();  // up
   relay::Client player, newcomer;
-  ASSERT_TRUE(player.Connect(SettingsFor(running.Port)));
-  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::ConnectedToMaster; }));
-  relay::RoomOptions options;
-  options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
-  ASSERT_TRUE(player.CreateRoom("final", options));
-  ASSERT_TRUE(Pump(player, [&] { return player.InRoom(); }));
-  relay::SessionParams params;
-  ASSERT_TRUE(player.Relay().StartSession(params));
-  ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
+  StartMatchAlone(player, running.Port, "final");
+  if (::testing::Test::HasFatalFailure()) return;
 
   ::kill(running.Server.Pid, SIGTERM);
   // The match goes on: ticks keep coming, and the server is still there.
@@ -218,14 +271,8 @@ TEST(RelayServer, TheDrainTimeLimitEndsAMatchThatGoesOn) {
   Running running({"--drain-seconds", "1"});
   running.Metrics();
   relay::Client player;
-  ASSERT_TRUE(player.Connect(SettingsFor(running.Port)));
-  ASSERT_TRUE(Pump(player, [&] { return player.State() == relay::ClientState::ConnectedToMaster; }));
-  relay::RoomOptions options;
-  options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
-  ASSERT_TRUE(player.CreateRoom("endless", options));
-  ASSERT_TRUE(Pump(player, [&] { return player.InRoom(); }));
-  ASSERT_TRUE(player.Relay().StartSession(relay::SessionParams{}));
-  ASSERT_TRUE(Pump(player, [&] { return player.Relay().Running(); }));
+  StartMatchAlone(player, running.Port, "endless");
+  if (::testing::Test::HasFatalFailure()) return;
   ::kill(running.Server.Pid, SIGTERM);
   ASSERT_TRUE(Pump(
       player, [&] { return player.State() == relay::ClientState::Disconnected; }, 4000ms));

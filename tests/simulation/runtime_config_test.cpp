@@ -101,6 +101,39 @@ TEST(RuntimePlayer, TextsAreNullableAndCountedInUtf8Bytes) {
   EXPECT_EQ(RuntimePlayer::FromByteArray(encoded), nullptr);
 }
 
+TEST(RuntimePlayer, ANameOrSkinThatIsNotUtf8IsRefusedLikeAShortRecord) {
+  RuntimePlayer bad;
+  bad.NickName = "J\xFCrgen";  // Latin-1, not UTF-8
+  std::string error;
+  EXPECT_TRUE(RuntimePlayer::ToByteArray(bad, &error).empty());
+  EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
+
+  // As a peer that skips the check would send it: the same bits with the text written byte by byte.
+  for (const char* field : {"NickName", "SkinId"}) {
+    SCOPED_TRACE(field);
+    const std::string text = "\xC3(";
+    lattice::BitStream stream;
+    int64_t prototype = 7;
+    bool isAi = false;
+    const auto writeText = [&](bool present) {
+      bool isNull = !present;
+      stream.Serialize(isNull);
+      if (!present) return;
+      uint16_t count = static_cast<uint16_t>(text.size());
+      stream.Serialize(count);
+      for (char c : text)
+        stream.WriteBits(static_cast<uint8_t>(c), 8);
+    };
+    stream.Serialize(prototype);
+    writeText(std::string(field) == "NickName");
+    writeText(std::string(field) == "SkinId");
+    stream.Serialize(isAi);
+    error.clear();
+    EXPECT_EQ(RuntimePlayer::FromByteArray(stream.ToBytes(), &error), nullptr);
+    EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
+  }
+}
+
 TEST(Commands, AreNumberedAfterThePlatformsTwoInTableOrder) {
   lattice::CommandRegistry registry;
   DeterministicCommandSetup::CreateCommands(registry);

@@ -82,6 +82,12 @@ TEST(Json, NumbersStayExactAndDuplicateKeysAndBadSyntaxAreNamed) {
   const JsonParseResult broken = ParseJson("{\n  \"a\": [1, 2,\n}");
   ASSERT_FALSE(broken.Ok);
   EXPECT_EQ(broken.Error.rfind("line 3, column 1", 0), 0u) << broken.Error;
+
+  // A value type that frees itself recursively: deep nesting is refused before a tree is built.
+  const JsonParseResult deep =
+      ParseJson("{\"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
+  ASSERT_FALSE(deep.Ok);
+  EXPECT_EQ(deep.Error, "JSON nested deeper than 64 levels (byte 69)");
 }
 
 TEST(MapBaker, TheBakingRulesFillTheLayoutFromTheTaggedObjects) {
@@ -150,6 +156,13 @@ TEST(MapBaker, EachBrokenMapIsRejectedWithItsMessage) {
        "slots"},
       {"no checkpoints", [](Scene& s) { s.Objects = R"({"tag": "FinishLine", "position": [60, 0]})"; },
        "maps/Test.json: objects: no SpawnPoint object: characters could not respawn"},
+      {"a bad number is the only message",
+       [](Scene& s) {
+         s.Objects =
+             R"({"tag": "FinishLine", "position": [6e1, 0]}, {"tag": "SpawnPoint", "position": [10, 1]})";
+       },
+       "maps/Test.json: object 21: position: '6e1' is not a decimal number: not a fixed-point number "
+       "'6e1': unexpected character"},
       {"no finish line", [](Scene& s) { s.Objects = R"({"tag": "SpawnPoint", "position": [10, 1]})"; },
        "maps/Test.json: objects: no FinishLine object on a race map"},
       {"unknown component",

@@ -39,6 +39,37 @@ sed '700s/"input":"870[0-9]"/"input":"8701"/' "$tmp/rec" > "$tmp/rec2"  # dash h
 run "$tmp/f" --seed 7 --sync-test 8 || fail "sync test exits $? ($(cat "$tmp/f.err"))"
 [ "$(checksum "$tmp/f")" = "$(checksum "$tmp/a")" ] || fail "the sync test changes the checksum"
 
+# Shorter matches: the winner is position 1 of the last map (qualified there), and its line says so.
+for short in RaceMeadow RaceMeadow,EliminationPit; do
+  last=$(( $(echo "$short" | tr ',' '\n' | wc -l) - 1 ))
+  "$match" --maps "$short" --humans 0 --seed 3 --json > "$tmp/s" 2> "$tmp/s.err" || fail "$short exits $? ($(cat "$tmp/s.err"))"
+  best=$(grep "\"map\":$last," "$tmp/s" | grep '"event":"qualified"' | grep '"position":1,' | sed -n 's/.*"name":"\([^"]*\)".*/\1/p')
+  [ -n "$best" ] || fail "$short: nobody qualified first on the last map"
+  grep "\"name\":\"$best\"" "$tmp/s" | grep "\"map\":$last," | grep -q '"winner":true' || fail "$short: the winner's line is not marked"
+  summary "$tmp/s" | grep -q "\"winner\":{\"name\":\"$best\"" || fail "$short: the winner is not $best: $(summary "$tmp/s")"
+  [ "$(grep -c '"winner":true' "$tmp/s")" -eq 1 ] || fail "$short: more than one winner"
+done
+"$match" --maps RaceMeadow,EliminationPit --humans 0 --seed 3 > "$tmp/t" || fail "text output exits $?"
+grep -q '^tick [0-9]*, map 2: won the match #1 slot [0-9]* ' "$tmp/t" || fail "the winner's text line: $(grep '#1 ' "$tmp/t")"
+
+# A map nobody finishes (twenty idle humans) ends on the map time-out, and so does the match.
+sed 's/"MatchTimeout": *[0-9]*/"MatchTimeout": 5/' "$(dirname "$0")/../../content/settings/GameSettings.json" > "$tmp/settings.json"
+for short in RaceMeadow RaceMeadow,EliminationPit; do
+  "$match" --maps "$short" --humans 20 --human-input idle --settings "$tmp/settings.json" --max-ticks 4000 --json \
+    > "$tmp/i" 2> "$tmp/i.err" || fail "$short with idle humans exits $? ($(cat "$tmp/i.err"))"
+  grep -q '"event":"timed_out"' "$tmp/i" || fail "$short: no time-out reported"
+  summary "$tmp/i" | grep -q '"winner":{"name":"Human [0-9]*"' || fail "$short: no winner after the time-out"
+done
+
+# A player record whose name is not UTF-8 ("\xC3(") is refused by the simulation like one that does not
+# decode: the replay goes on without that player (so it ends on another checksum) and prints JSON.
+"$match" --maps Tutorial --humans 1 --record "$tmp/tutorial" > /dev/null 2>&1 || fail "the tutorial recording exits $?"
+sed -E 's/"player":"([0-9a-f]{16})[0-9a-f]*"/"player":"\10400865102"/' "$tmp/tutorial" > "$tmp/tutorial2"
+grep -q '"player":"[0-9a-f]*0400865102"' "$tmp/tutorial2" || fail "no player record to change"
+"$match" --replay "$tmp/tutorial2" --json > "$tmp/g" 2> "$tmp/g.err"; status=$?
+[ $status -eq 1 ] || fail "a name that is not UTF-8 replays with exit $status, expected 1 ($(cat "$tmp/g.err"))"
+summary "$tmp/g" | grep -q '^{"checksum":"[0-9a-f]*",.*"winner":null}$' || fail "the replay summary: $(cat "$tmp/g")"
+
 "$match" --list-maps > "$tmp/maps" || fail "--list-maps exits $?"
 grep -qx 'RaceMeadow Race 1111' "$tmp/maps" || fail "RaceMeadow missing from $(cat "$tmp/maps")"
 grep -qx 'EliminationPit Elimination 1111' "$tmp/maps" || fail "EliminationPit missing"
@@ -46,7 +77,9 @@ grep -qx 'Tutorial Race 0000 tutorial' "$tmp/maps" || fail "the tutorial line"
 
 "$match" --maps Tutorial --humans 1 --max-ticks 5 > /dev/null 2>&1; [ $? -eq 3 ] || fail "--max-ticks running out exits 3"
 for bad in "--maps Nowhere" "--maps RaceMeadow,RaceMeadow" "--maps RaceMeadow --humans 21" "--maps RaceMeadow --human-input fly" \
-           "--maps RaceMeadow --humans 0 --dev-commands" "--maps Tutorial,RaceMeadow" "--replay $tmp/missing" "--frobnicate"; do
+           "--maps RaceMeadow --humans 0 --dev-commands" "--maps Tutorial,RaceMeadow" "--replay $tmp/missing" "--frobnicate" \
+           "--maps RaceMeadow --room r" "--maps RaceMeadow --create" "--maps RaceMeadow --connect 127.0.0.1:9 --view" \
+           "--maps RaceMeadow --connect 127.0.0.1:9 --screenshot 5:$tmp/x.png" "--maps RaceMeadow --connect 127.0.0.1:9 --record $tmp/r"; do
   # shellcheck disable=SC2086
   "$match" $bad > /dev/null 2> "$tmp/err"; status=$?
   [ $status -eq 2 ] || fail "'$bad' exits $status, expected 2"

@@ -22,8 +22,13 @@ expect_status 2 "$wire" decode runtime-config 00ff
 expect_status 2 "$wire" decode nothing 00
 expect_status 2 "$wire" direction decode 181
 expect_status 2 "$wire" direction encode one 0
+# A peer's name that is not UTF-8 ("\xC3(") is refused like a record that does not decode.
+expect_status 2 "$wire" decode runtime-player 07000000000000000400865102
+grep -qx 'lattice-wire: cannot decode runtime-player: text is not valid UTF-8 (byte 0)' /tmp/lattice-wire-err.$$ ||
+  fail "a name that is not UTF-8: $(cat /tmp/lattice-wire-err.$$)"
 expect_status 2 "$wire" frobnicate
 [ "$(wc -l < /tmp/lattice-wire-err.$$)" -eq 1 ] || fail "errors are one line"
 echo '{"Seed": ' | "$wire" encode runtime-config >/dev/null 2>&1; [ $? -eq 2 ] || fail "bad JSON must exit 2"
+echo '{"Seed": 1e999}' | "$wire" encode runtime-config >/dev/null 2>&1; [ $? -eq 2 ] || fail "a number past every range must exit 2"
 rm -f /tmp/lattice-wire-err.$$
 echo "lattice-wire command line: all cases passed"

@@ -39,7 +39,7 @@ TEST(LatticeWire, RefusesWhatItCannotEncodeOrDecode) {
     const char* json;
     const char* error;
   } bad[] = {
-      {"runtime-config", "{\"Sed\": 1}", "unknown key 'Sed'"},
+      {"runtime-config", "{\"Sed\": 1}", "unknown key \"Sed\""},
       {"runtime-config", "{\"Seed\": 2147483648}", "'Seed' is out of range"},
       {"runtime-config", "{\"MapsToPlay\": -1}", "'MapsToPlay' is out of range"},
       {"runtime-config", "{\"Seed\": 1.5}", "'Seed' must be an integer"},

@@ -21,5 +21,13 @@ SCENE
 grep -qx 'Broken.json: objects: 1 InitialSpawnPoint objects: a map needs one for each of the 20 player slots' "$tmp/err" ||
   fail "message: $(cat "$tmp/err")"
 grep -qx 'Broken.json: objects: no SpawnPoint object: characters could not respawn' "$tmp/err" || fail "message: $(cat "$tmp/err")"
+# A start position with a bad number is reported once: the start is still counted.
+src="$(dirname "$0")/../../content/maps/RaceMeadow.json"
+sed '0,/"tag": "InitialSpawnPoint", "position": \[[^,]*,/s//"tag": "InitialSpawnPoint", "position": [1e5,/' "$src" > "$tmp/BadNumber.json"
+"$baker" "$tmp/BadNumber.json" > /dev/null 2> "$tmp/err"; status=$?
+[ $status -eq 1 ] || fail "a bad number exits $status, expected 1"
+[ "$(wc -l < "$tmp/err")" -eq 1 ] || fail "a bad number gives more than its own message: $(cat "$tmp/err")"
+grep -q "position: '1e5' is not a decimal number" "$tmp/err" || fail "message: $(cat "$tmp/err")"
+"$baker" "$tmp/NoSuchScene.json" > /dev/null 2>&1; [ $? -eq 2 ] || fail "a missing scene file exits 2"
 "$baker" --content "$tmp/none" > /dev/null 2>&1; [ $? -eq 2 ] || fail "a missing content folder exits 2"
 echo "map-baker command line: all cases passed"

@@ -7,7 +7,6 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +15,7 @@
 
 #include "engine/app/sdl/canvas.h"
 #include "engine/app/sdl/sprite_registry.h"
+#include "engine/cli/cli.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"every sprite of the art folders in one PNG"};
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   app.add_option("--filter", filter, "only sprites whose name starts with this");
   app.add_option("--cell", cell, "cell size in pixels")->capture_default_str();
   app.add_option("out", out, "the PNG to write")->required();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("art-sheet", app, argc, argv)) return *exit;
 
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(art)) {

@@ -38,6 +38,9 @@ struct LoadedContent {
   bool Ok() const { return Errors.empty(); }
   // A map by scene name or asset path, null when there is none.
   const MapSummary* FindMap(std::string_view name) const;
+  // The maps of a match, by scene name or path: 1 to 4 maps of the content, none right after itself,
+  // a tutorial map alone. Empty, and the problem in one line, when the names do not make a match.
+  std::vector<const MapSummary*> MatchMaps(const std::vector<std::string>& names, std::string* problem) const;
 };
 
 // The folders of the content the loader reads.

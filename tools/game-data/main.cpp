@@ -4,12 +4,12 @@
 //   game-data query reward|trophy|next|previous --trophies N [--data FILE]
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-#include <CLI/CLI.hpp>
 
 #include <iostream>
 
 #include "client/meta/game_settings.h"
 #include "engine/app/text_resources.h"
+#include "engine/cli/cli.h"
 #include "framework/data/json_serialization.h"
 #include "framework/data/proto_data_loader.h"
 #include "tools/game-data/shipped_copy.h"
@@ -57,6 +57,9 @@ int Fetch(const std::string& sheet, const std::string& apiKey, const std::string
 }
 
 int Check(const std::string& file, std::string mapsFolder, std::string settingsFile) {
+  std::error_code missing;
+  if (!mapsFolder.empty() && !std::filesystem::is_directory(mapsFolder, missing))
+    return lattice::cli::UsageError("game-data", "--maps: " + mapsFolder + " is not a folder");
   std::string error;
   std::optional<ProtoData> data = ReadDataFile(file, error);
   if (!data) {
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
   query->add_option("--trophies", trophies, "Trophy count")->required();
   query->add_option("--data", dataFile, "A shipped copy (default: the one of this build)");
 
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("game-data", app, argc, argv)) return *exit;
   if (fetch->parsed()) return Fetch(sheet, apiKey, baseUrl);
   if (check->parsed()) return Check(file, mapsFolder, settingsFile);
   return Query(what, trophies, dataFile);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text/json_nesting.h"
 #include "framework/data/json_serialization.h"
 
 namespace Foundry::Proto {
@@ -63,7 +64,10 @@ void Write(const nlohmann::ordered_json& json, int depth, std::string& out) {
     out += "{\n";
     size_t index = 0;
     for (const auto& [key, value] : json.items()) {
-      out += indent + nlohmann::ordered_json(key).dump() + ": ";
+      out +=
+          indent +
+          nlohmann::ordered_json(key).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+          ": ";
       Write(value, depth + 1, out);
       out += ++index < json.size() ? ",\n" : "\n";
     }
@@ -79,7 +83,8 @@ void Write(const nlohmann::ordered_json& json, int depth, std::string& out) {
   } else if (json.is_array()) {
     out += "[";
     for (size_t i = 0; i < json.size(); ++i)
-      out += (i > 0 ? ", " : "") + json[i].dump();
+      out += (i > 0 ? ", " : "") +
+             json[i].dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out += "]";
   } else {
     out += json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -102,7 +107,9 @@ std::optional<std::set<std::string>> MapScenesIn(const std::filesystem::path& fo
     if (file.path().extension() != ".json") continue;
     std::string scene = file.path().stem().string();
     std::ifstream in(file.path());
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const nlohmann::json json =
+        lattice::CheckJsonDepth(text) ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
     if (json.is_object()) {
       for (const char* key : {"SceneName", "Scene", "Name"}) {
         if (json.contains(key) && json[key].is_string()) {

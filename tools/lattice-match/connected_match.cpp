@@ -7,6 +7,7 @@
 
 #include "engine/net/client.h"
 #include "engine/session/net/networked_session.h"
+#include "simulation/rules/finish_system.h"
 
 namespace match {
 
@@ -22,6 +23,21 @@ std::string NameOf(lattice::SimFrame& frame, lattice::EntityHandle entity, latti
   if (const auto* bot = frame.TryGet<game::Bot>(entity)) return std::string(bot->NickName.View());
   return "slot " + std::to_string(slot.Index);
 }
+
+// The matchmaking answers the connected match waits on: a refused create or join ends the wait at once.
+class RoomRefusals final : public relay::ClientListener {
+ public:
+  void OnCreateRoomFailed(std::int32_t code, const std::string& message) override { Refuse(code, message); }
+  void OnJoinRoomFailed(std::int32_t code, const std::string& message) override { Refuse(code, message); }
+  void OnJoinRandomFailed(std::int32_t code, const std::string& message) override { Refuse(code, message); }
+  bool Refused() const { return !Reason.empty(); }
+  std::string Reason;
+
+ private:
+  void Refuse(std::int32_t code, const std::string& message) {
+    Reason = message + " (" + std::string(relay::ReturnCodeName(code)) + " " + std::to_string(code) + ")";
+  }
+};
 
 }  // namespace
 
@@ -68,21 +84,33 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
   settings.AppVersion = "lattice-match";
   settings.UserId = "lattice-match-" + std::to_string(getpid());
   settings.Nickname = "lattice-match";
+  RoomRefusals refusals;
+  client.AddListener(&refusals);
+  struct Unlisten {
+    relay::Client& Net;
+    relay::ClientListener* Listener;
+    ~Unlisten() { Net.RemoveListener(Listener); }
+  } unlisten{client, &refusals};
+  const std::string server = options.Host + ":" + std::to_string(options.Port);
   if (!client.Connect(settings)) {
-    outcome.Error = "cannot connect to " + options.Host + ":" + std::to_string(options.Port);
+    outcome.Error = "cannot connect to " + server + ": " + client.LastErrorMessage();
     return result;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(options.TimeoutSeconds);
   auto pumpUntil = [&](const std::function<bool()>& done) {
     while (!done()) {
-      if (Clock::now() > deadline || client.State() == relay::ClientState::Disconnected) return false;
+      if (Clock::now() > deadline || client.State() == relay::ClientState::Disconnected || refusals.Refused())
+        return false;
       client.Service();
       std::this_thread::sleep_for(2ms);
     }
     return true;
   };
   if (!pumpUntil([&] { return client.State() == relay::ClientState::ConnectedToMaster; })) {
-    outcome.Error = "no connection to the master server: " + client.LastErrorMessage();
+    outcome.Error = "no connection to the master server at " + server + ": " +
+                    (client.LastErrorMessage().empty()
+                         ? "no answer within " + std::to_string(options.TimeoutSeconds) + " s"
+                         : client.LastErrorMessage());
     return result;
   }
   relay::RoomOptions room;
@@ -92,7 +120,12 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
                     : options.Room.empty() ? client.JoinRandomOrCreateRoom(room)
                                            : client.JoinRoom(options.Room);
   if (!sent || !pumpUntil([&] { return client.InRoom(); })) {
-    outcome.Error = "could not enter the room: " + client.LastErrorMessage();
+    const std::string which = options.Room.empty() ? std::string("a room") : "room '" + options.Room + "'";
+    const std::string why = refusals.Refused()                   ? refusals.Reason
+                            : !client.LastErrorMessage().empty() ? client.LastErrorMessage()
+                            : !sent ? std::string("the request could not be sent")
+                                    : "no answer within " + std::to_string(options.TimeoutSeconds) + " s";
+    outcome.Error = "could not enter " + which + ": " + why;
     return result;
   }
   if (!pumpUntil([&] { return static_cast<int>(client.CurrentRoom()->PlayerCount()) >= options.Players; })) {
@@ -118,15 +151,17 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
   bool finished = false;
   int32_t mapIndex = 0;
   lattice::EventDispatcher& events = *session.Events();
+  auto runner = session.Runner();
   auto report = [&](MatchEvent event) {
     event.Map = mapIndex;
-    if ((event.Kind == "qualified" || event.Kind == "eliminated") && event.Position == 1) {
+    lattice::SimFrame frame = runner->View(false);
+    MatchRunner::MarkWinner(event, frame);
+    if (event.Winner) {
       outcome.WinnerSlot = event.Slot;
       outcome.WinnerName = event.Name;
     }
     if (onEvent) onEvent(event);
   };
-  auto runner = session.Runner();
   events.Subscribe<game::EventPlayerQualified>(
       [&](const game::EventPlayerQualified& e, const lattice::EventInfo& info) {
         lattice::SimFrame frame = runner->View(false);
@@ -178,7 +213,7 @@ ConnectedOutcome RunConnected(const content::LoadedContent& content, const game:
     if (session.State() != lattice::NetworkedSessionState::Running) break;
     if (!finished) {
       lattice::SimFrame frame = runner->View(false);
-      if (MatchRunner::IsMatchDecided(frame, config)) {
+      if (game::FinishSystem::IsMatchDecided(frame)) {
         finished = true;
         mapEnded(runner->VerifiedTick() - 1);
       }

@@ -6,13 +6,13 @@
 //
 // Exit status: 0 the match was decided, 1 the sync test (or a replay) found a mismatch, 2 bad arguments
 // or bad content (or a session that stopped), 3 --max-ticks ran out.
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "client/match/match_viewer.h"
+#include "engine/cli/cli.h"
 #include "tools/lattice-match/connected_match.h"
 #include "tools/lattice-match/match_runner.h"
 
@@ -50,6 +50,7 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
       line["slot"] = event.Slot;
       line["name"] = event.Name;
       line["position"] = event.Position;
+      if (event.Winner) line["winner"] = true;
     }
     if (event.Kind == "map_changed") line["scene"] = event.Scene;
     if (event.Kind == "died") {
@@ -58,21 +59,41 @@ void PrintEvent(const match::MatchEvent& event, bool json) {
       line["x"] = std::round(event.X * 100) / 100;
       line["y"] = std::round(event.Y * 100) / 100;
     }
-    std::cout << line.dump() << "\n";
+    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return;
   }
   std::cout << "tick " << event.Tick << ", map " << event.Map + 1 << ": ";
-  if (event.Kind == "qualified" || event.Kind == "eliminated") {
+  if (event.Winner) {
+    std::cout << "won the match #1 slot " << event.Slot << " " << event.Name << "\n";
+  } else if (event.Kind == "qualified" || event.Kind == "eliminated") {
     std::cout << (event.Kind == "qualified" ? "qualified" : "eliminated") << " #" << event.Position
               << " slot " << event.Slot << " " << event.Name << "\n";
   } else if (event.Kind == "map_changed") {
     std::cout << "next map " << event.Scene << "\n";
+  } else if (event.Kind == "timed_out") {
+    std::cout << "time is up: everybody left is decided\n";
   } else if (event.Kind == "died") {
     std::cout << "died slot " << event.Slot << " " << event.Name << " at (" << event.X << ", " << event.Y
               << ")\n";
   } else {
     std::cout << (event.Kind == "round_finished" ? "round finished" : "match finished") << "\n";
   }
+}
+
+// The first option given that does not go with --connect (or needs it); empty when they fit.
+std::string ConnectConflict(const CLI::App& app, bool connected) {
+  if (connected) {
+    for (const char* local : {"--view", "--screenshot", "--record", "--replay", "--dev-commands",
+                              "--sync-test", "--deaths", "--human-input"}) {
+      if (app.count(local) > 0)
+        return std::string(local) + " does not go with --connect (a networked client runs headless)";
+    }
+    return {};
+  }
+  for (const char* remote : {"--room", "--create", "--players"}) {
+    if (app.count(remote) > 0) return std::string(remote) + " needs --connect";
+  }
+  return {};
 }
 
 }  // namespace
@@ -125,15 +146,15 @@ int main(int argc, char** argv) {
   app.add_option("--content", contentDir, "the content folder")->capture_default_str();
   app.add_option("--settings", settingsFile,
                  "the game settings file (default: <content>/settings/GameSettings.json)");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "lattice-match: " << e.what() << "\n";
+  if (const auto exit = lattice::cli::Parse("lattice-match", app, argc, argv)) return *exit;
+  options.Input = humanInput == "idle" ? match::HumanInput::Idle : match::HumanInput::Run;
+  // A networked client runs headless from the relay's input alone; the local-match options have no
+  // meaning there, and the room options none without it.
+  const std::string refused = ConnectConflict(app, !connect.empty());
+  if (!refused.empty()) {
+    std::cerr << "lattice-match: " << refused << "\n";
     return EXIT_BAD_INPUT;
   }
-  options.Input = humanInput == "idle" ? match::HumanInput::Idle : match::HumanInput::Run;
 
   const content::LoadedContent loaded = content::LoadContent(contentDir);
   if (!loaded.Ok()) {
@@ -204,13 +225,13 @@ int main(int argc, char** argv) {
                                 {"checksum", ChecksumText(outcome.Checksum)},
                                 {"map_checksums", maps}};
       if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
-      std::cout << summary.dump() << "\n";
+      std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
       std::cout << (decided ? "winner: slot " + std::to_string(outcome.WinnerSlot) + " " + outcome.WinnerName
                             : std::string("no winner"))
                 << "\n"
                 << outcome.Ticks << " ticks, checksum " << ChecksumText(outcome.Checksum) << ", maps "
-                << maps.dump() << "\n";
+                << maps.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
     return ExitCode(outcome.Ended);
   }
@@ -262,7 +283,7 @@ int main(int argc, char** argv) {
                               {"ticks_per_second", static_cast<int64_t>(outcome.TicksPerSecond + 0.5)},
                               {"checksum", ChecksumText(outcome.Checksum)}};
     if (decided) summary["winner"] = {{"slot", outcome.WinnerSlot}, {"name", outcome.WinnerName}};
-    std::cout << summary.dump() << "\n";
+    std::cout << summary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     if (decided) {
       std::cout << "winner: slot " << outcome.WinnerSlot << " " << outcome.WinnerName << "\n";

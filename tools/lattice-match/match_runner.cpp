@@ -6,7 +6,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/text/json_nesting.h"
 #include "simulation/model/commands.h"
+#include "simulation/rules/finish_system.h"
 
 namespace match {
 namespace {
@@ -75,20 +77,10 @@ std::unique_ptr<MatchRunner> MatchRunner::Create(const content::LoadedContent& c
     if (error != nullptr) *error = std::move(message);
     return nullptr;
   };
-  if (options.Maps.empty() || options.Maps.size() > 4) return fail("--maps names 1 to 4 maps");
-  std::vector<const content::MapSummary*> maps;
-  for (const std::string& name : options.Maps) {
-    const content::MapSummary* map = content.FindMap(name);
-    if (map == nullptr) return fail("no map '" + name + "' in the content (see --list-maps)");
-    if (!maps.empty() && maps.back() == map)
-      return fail("map '" + name + "' follows itself: consecutive maps must differ");
-    maps.push_back(map);
-  }
+  std::string problem;
+  const std::vector<const content::MapSummary*> maps = content.MatchMaps(options.Maps, &problem);
+  if (maps.empty()) return fail(problem);
   const bool tutorial = maps.front()->IsTutorial;
-  for (const content::MapSummary* map : maps) {
-    if (map->IsTutorial && maps.size() > 1)
-      return fail("the tutorial map '" + map->SceneName + "' is played alone");
-  }
 
   std::unique_ptr<MatchRunner> runner(new MatchRunner());
   runner->content = &content;
@@ -156,7 +148,6 @@ std::unique_ptr<MatchRunner> MatchRunner::Create(const content::LoadedContent& c
     runner->recording->Out.open(options.Record, std::ios::binary | std::ios::trunc);
     if (!runner->recording->Out) return fail("cannot write the recording '" + options.Record + "'");
   }
-  std::string problem;
   if (!runner->StartSession(content, options.SyncTest, &problem)) return fail(problem);
   return runner;
 }
@@ -182,6 +173,7 @@ std::unique_ptr<MatchRunner> MatchRunner::FromRecording(const content::LoadedCon
     ++number;
     if (line.empty()) continue;
     const std::string where = "line " + std::to_string(number) + ": ";
+    if (auto tooDeep = lattice::CheckJsonDepth(line)) return fail(where + *tooDeep);
     nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
     if (record.is_discarded() || !record.is_object()) return fail(where + "not a JSON object");
     try {
@@ -266,7 +258,10 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
   };
   auto result = [this, mapIndex](const char* kind, lattice::EntityHandle entity, lattice::PlayerSlot slot,
                                  uint8_t position, const lattice::EventInfo& info) {
-    pending.push_back({kind, info.Tick, mapIndex(), slot.Index, NameOf(entity, slot), position, {}});
+    MatchEvent event{kind, info.Tick, mapIndex(), slot.Index, NameOf(entity, slot), position, {}};
+    lattice::SimFrame frame = runner->View(false);
+    MarkWinner(event, frame);
+    pending.push_back(std::move(event));
   };
   lattice::EventDispatcher& events = runner->Events();
   events.Subscribe<game::EventPlayerQualified>(
@@ -296,7 +291,7 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
   if (recording != nullptr) {
     nlohmann::json header = {
         {"format", FORMAT}, {"version", FORMAT_VERSION}, {"players", players}, {"config", Hex(configBytes)}};
-    recording->Out << header.dump() << "\n";
+    recording->Out << header.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     const lattice::CommandRegistry* commands = &runner->Sim().Commands();
     runner->OnConfirmedTick([this, commands](const lattice::TickInputRecord& tick) {
       nlohmann::json slots = nlohmann::json::array();
@@ -311,7 +306,9 @@ bool MatchRunner::StartSession(const content::LoadedContent& loaded, int syncTes
         if (!input.Connected) entry["connected"] = false;
         slots.push_back(std::move(entry));
       }
-      recording->Out << nlohmann::json{{"tick", tick.Tick}, {"slots", std::move(slots)}}.dump() << "\n";
+      recording->Out << nlohmann::json{{"tick", tick.Tick}, {"slots", std::move(slots)}}.dump(
+                            -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                     << "\n";
     });
   }
   const lattice::TickResult started = runner->Start();
@@ -387,24 +384,31 @@ void MatchRunner::ReportDeaths() {
   aliveBefore = std::move(alive);
 }
 
-bool MatchRunner::IsDecided() {
+void MatchRunner::ReportTimeout() {
   lattice::SimFrame frame = runner->View(false);
-  return IsMatchDecided(frame, config);
+  const game::Globals& globals = game::GlobalsOf(frame);
+  const bool armed = globals.MatchTimeoutCounter.Raw > 0;
+  // Deciding a map disarms its time-out too, from any value; running out takes it from one tick or
+  // less. (A map decided on the very tick its time ran out reads as timed out: it ended then anyway.)
+  if (timeoutArmed && !armed && lastTimeoutCounter.Raw <= frame.DeltaTime().Raw) {
+    pending.insert(pending.begin(),
+                   MatchEvent{"timed_out", frame.Number() - 1, globals.MapsFinished, -1, {}, 0, {}});
+  }
+  timeoutArmed = armed;
+  lastTimeoutCounter = globals.MatchTimeoutCounter;
 }
 
-bool MatchRunner::IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config) {
-  const game::Globals& globals = game::GlobalsOf(frame);
-  const bool lastMap = globals.MapsFinished >= 3 || globals.MapsFinished + 1 >= config.MapsToPlay;
-  if (!lastMap || globals.IsMapFinished) return false;
-  auto filter = frame.MakeFilter<game::Agent>(false);
-  lattice::EntityHandle entity;
-  game::Agent* agent;
-  int agents = 0;
-  while (filter.Next(entity, agent)) {
-    if (!agent->IsFinished() && !agent->IsEliminated()) return false;
-    ++agents;
-  }
-  return agents > 0;
+bool MatchRunner::IsDecided() {
+  lattice::SimFrame frame = runner->View(false);
+  return game::FinishSystem::IsMatchDecided(frame);
+}
+
+void MatchRunner::MarkWinner(MatchEvent& event, lattice::SimFrame& frame) {
+  // On the last map position 1 is handed out once, and only to the best: the first across the line of
+  // a race, the last left on an elimination map. A match of four maps reports it eliminated (Q = 1),
+  // a shorter one qualified.
+  event.Winner = (event.Kind == "qualified" || event.Kind == "eliminated") && event.Position == 1 &&
+                 game::FinishSystem::IsLastMap(frame);
 }
 
 Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) {
@@ -412,20 +416,17 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
   const auto begin = std::chrono::steady_clock::now();
   int32_t winnerSlot = -1;
   std::string winnerName;
-  int32_t winnerMap = -1;
   for (int64_t tick = runner->VerifiedTick(); tick < options.MaxTicks; ++tick) {
     lattice::TickInputRecord input =
         replaying ? replay[static_cast<size_t>(tick)] : ScriptedInput(static_cast<int32_t>(tick));
     if (BeforeTick) BeforeTick(input);
     const lattice::TickResult result = runner->Step(std::move(input));
     if (options.Deaths && result.Ok) ReportDeaths();
+    if (result.Ok) ReportTimeout();
     for (const MatchEvent& event : pending) {
-      // The winner is whoever took position 1 on the last map played.
-      if ((event.Kind == "qualified" || event.Kind == "eliminated") && event.Position == 1 &&
-          event.Map >= winnerMap) {
+      if (event.Winner) {
         winnerSlot = event.Slot;
         winnerName = event.Name;
-        winnerMap = event.Map;
       }
       if (onEvent) onEvent(event);
     }
@@ -458,9 +459,9 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
     outcome.WinnerName = winnerName;
   }
   if (recording != nullptr) {
-    recording->Out
-        << nlohmann::json{{"end", outcome.Ticks}, {"checksum", ChecksumText(outcome.Checksum)}}.dump()
-        << "\n";
+    recording->Out << nlohmann::json{{"end", outcome.Ticks}, {"checksum", ChecksumText(outcome.Checksum)}}
+                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                   << "\n";
     recording->Out.flush();
     if (!recording->Out) outcome.Error = "the recording '" + options.Record + "' could not be written";
   }

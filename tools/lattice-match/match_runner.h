@@ -49,7 +49,7 @@ struct Outcome {
 
 // One event of interest, as lattice-match prints it.
 struct MatchEvent {
-  // "qualified", "eliminated", "round_finished", "map_changed", "match_finished", "died"
+  // "qualified", "eliminated", "round_finished", "map_changed", "match_finished", "died", "timed_out"
   std::string Kind;
   int32_t Tick = 0;
   int32_t Map = 0;  // index of the map in the match (0 = first)
@@ -59,6 +59,7 @@ struct MatchEvent {
   std::string Scene;  // map_changed: the new map
   double X = 0;       // died: where the character was on the tick it died
   double Y = 0;
+  bool Winner = false;  // qualified or eliminated: position 1 on the last map, the match's winner
 };
 
 class MatchRunner {
@@ -80,8 +81,8 @@ class MatchRunner {
   std::function<bool(lattice::SimFrame&)> AfterTick;
 
   const game::RuntimeConfig& Config() const { return config; }
-  // The last map is over: every character on it has its result.
-  static bool IsMatchDecided(lattice::SimFrame& frame, const game::RuntimeConfig& config);
+  // Marks a result event as the winner's when it is position 1 on the last map.
+  static void MarkWinner(MatchEvent& event, lattice::SimFrame& frame);
   // What the runner changed or assumed while building the match (for standard error).
   const std::vector<std::string>& Warnings() const { return warnings; }
   int PlayerCount() const { return players; }
@@ -96,6 +97,8 @@ class MatchRunner {
   // Adds a "died" event for every character that was alive after the previous tick and is not now
   // (with the tick number the other events use: the tick that computed the frame).
   void ReportDeaths();
+  // Adds a "timed_out" event, ahead of the tick's results, when the map's time-out ran out.
+  void ReportTimeout();
 
   const content::LoadedContent* content = nullptr;
   game::PlatformerGame game;
@@ -113,6 +116,8 @@ class MatchRunner {
   std::optional<uint64_t> replayChecksum;
   bool replaying = false;
   std::vector<lattice::EntityHandle> aliveBefore;  // characters alive after the previous tick, sorted
+  bool timeoutArmed = false;                       // the map's time-out ran after the previous tick
+  lattice::Fixed lastTimeoutCounter;
 };
 
 // The scene names the match runner accepts and how lattice-match --list-maps shows them.

@@ -2,7 +2,6 @@
 // on-screen controls (the mouse acts as a finger). Without a display it runs headless and fast, with the
 // local player scripted, so screenshots can be taken anywhere.
 #include <spdlog/spdlog.h>
-#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "client/app/game_app.h"
 #include "client/match/match_viewer.h"
+#include "engine/cli/cli.h"
 
 namespace {
 
@@ -51,23 +51,11 @@ int main(int argc, char** argv) {
   cli.add_option("--max-frames", options.MaxFrames, "end after this many frames")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
-  cli.set_version_flag("--version", "lattice-party " LATTICE_PARTY_VERSION);
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return cli.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return cli.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "lattice-party: " << e.what() << " (see --help)\n";
-    return 2;
-  }
+  if (const auto exit = lattice::cli::Parse("lattice-party", cli, argc, argv)) return *exit;
   for (const std::string& shot : screenshots) {
     std::string problem;
-    if (!ParseFrameShot(shot, options.Screenshots, &problem)) {
-      std::cerr << "lattice-party: " << problem << "\n";
-      return 2;
-    }
+    if (!ParseFrameShot(shot, options.Screenshots, &problem))
+      return lattice::cli::UsageError("lattice-party", problem);
   }
   if (portrait) std::swap(options.Width, options.Height);
 

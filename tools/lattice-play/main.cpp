@@ -1,7 +1,6 @@
 // lattice-play: what `scripts/play` starts. A match on the content's maps: you steer slot 0 with the
 // keyboard (arrows or WASD, Space to jump, Shift to dash, E to push) against 19 bots, from the start
 // countdown to the last map. `--headless` runs it without a window (screenshots still work).
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,9 +8,11 @@
 
 #include "client/match/match_viewer.h"
 #include "client/match/match_window.h"
+#include "engine/cli/cli.h"
 #include "engine/session/session_runner.h"
 #include "simulation/game.h"
 #include "simulation/model/model.h"
+#include "simulation/rules/finish_system.h"
 #include "tools/content/content_loader.h"
 
 namespace {
@@ -28,24 +29,30 @@ std::filesystem::path ContentRoot() {
   return LATTICE_SOURCE_CONTENT;  // the checkout this program was built from
 }
 
+// A character's name: a bot's own, or the nickname its player sent.
+std::string NameOf(lattice::SimFrame& frame, lattice::EntityHandle entity) {
+  if (const auto* bot = frame.TryGet<game::Bot>(entity); bot != nullptr && bot->IsActive)
+    return std::string(bot->NickName.View());
+  if (const auto* link = frame.TryGet<game::PlayerLink>(entity)) {
+    if (const auto* player = frame.GetPlayerData<game::RuntimePlayer>(link->Id); player && player->NickName)
+      return *player->NickName;
+  }
+  return "someone";
+}
+
 std::string PlayerName() {
   const char* user = std::getenv("USER");
   if (user == nullptr || std::string(user).empty() || std::string(user) == "root") return "You";
   return user;
 }
 
-// The match's maps: exactly the ones asked for, or else the first-run maps of the game settings that
-// the content has, topped up with other maps eligible for the round.
-std::vector<const content::MapSummary*> PickMaps(const content::LoadedContent& loaded,
-                                                 std::vector<std::string> wanted, bool topUp,
-                                                 std::string* unknown) {
+// The first-run maps that the content has, topped up with other maps eligible for the round.
+std::vector<const content::MapSummary*> DefaultMaps(const content::LoadedContent& loaded) {
   std::vector<const content::MapSummary*> maps;
-  for (const std::string& name : wanted) {
-    const auto* map = loaded.FindMap(name);
-    if (map == nullptr && unknown->empty()) *unknown = name;
-    if (map != nullptr && maps.size() < 4) maps.push_back(map);
+  for (const char* name : {"RaceMeadow", "RaceCanyon", "RaceFactory", "EliminationPit"}) {
+    if (const auto* map = loaded.FindMap(name)) maps.push_back(map);
   }
-  for (size_t round = maps.size(); topUp && round < 4; ++round) {
+  for (size_t round = maps.size(); round < 4; ++round) {
     for (const auto& map : loaded.Maps) {
       const bool taken = std::find(maps.begin(), maps.end(), &map) != maps.end();
       if (!taken && !map.IsTutorial && map.RoundEligible[round]) {
@@ -70,9 +77,10 @@ int main(int argc, char** argv) {
   app.add_option("--maps", mapNames, "scene names of the maps, 1 to 4 (default: the first-run maps)")
       ->delimiter(',');
   app.add_flag("--headless", headless, "no window; run as fast as possible");
-  app.add_option("--max-ticks", maxTicks, "stop after this many ticks");
+  app.add_option("--max-ticks", maxTicks, "stop after this many ticks (0: no limit)")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", screenshots, "TICK:FILE.png, repeatable");
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("lattice-play", app, argc, argv)) return *exit;
   const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (!headless && !display && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     std::printf("no display here (DISPLAY is not set): playing headless, with the local player scripted\n");
@@ -89,14 +97,9 @@ int main(int argc, char** argv) {
   for (const std::string& problem : content::ReadMatchTemplate(root / SETTINGS_FILE, config)) {
     std::cerr << "settings: " << problem << "\n";
   }
-  const bool chosen = !mapNames.empty();
-  if (!chosen) mapNames = {"RaceMeadow", "RaceCanyon", "RaceFactory", "EliminationPit"};
-  std::string unknown;
-  const auto maps = PickMaps(loaded, mapNames, !chosen, &unknown);
-  if (chosen && !unknown.empty()) {
-    std::cerr << "lattice-play: the content has no map '" << unknown << "' (map-baker lists them)\n";
-    return 2;
-  }
+  std::string problem;
+  const auto maps = mapNames.empty() ? DefaultMaps(loaded) : loaded.MatchMaps(mapNames, &problem);
+  if (!problem.empty()) return lattice::cli::UsageError("lattice-play", problem);
   if (maps.empty()) {
     std::cerr << "lattice-play: the content has no map to play\n";
     return 2;
@@ -114,12 +117,9 @@ int main(int argc, char** argv) {
     config.BotPrototype = lattice::AssetRef::FromPath("prototypes/Bot");
 
   std::map<int, std::string> shots;
-  std::string problem;
   for (const std::string& shot : screenshots) {
-    if (!client::ParseScreenshot(shot, shots, &problem)) {
-      std::cerr << "lattice-play: " << problem << "\n";
-      return 2;
-    }
+    if (!client::ParseScreenshot(shot, shots, &problem))
+      return lattice::cli::UsageError("lattice-play", problem);
   }
 
   game::PlatformerGame game;
@@ -135,18 +135,28 @@ int main(int argc, char** argv) {
   });
   lattice::SessionRunner runner(std::move(sim));
   bool finished = false;
-  std::string winner;
+  std::string winner;  // "you" or the winner's name, once the last map gave out its position 1
   runner.Events().Subscribe<game::EventMatchFinished>(
       [&](const game::EventMatchFinished&, const lattice::EventInfo&) { finished = true; });
+  // Position 1 on the last map wins the match: reported eliminated after four maps (one may qualify
+  // there), qualified after a shorter match.
+  const auto result = [&](lattice::EntityHandle entity, lattice::PlayerSlot slot, int position,
+                          bool qualified) {
+    lattice::SimFrame frame = runner.View(false);
+    if (position == 1 && game::FinishSystem::IsLastMap(frame)) {
+      winner = slot.Index == 0 ? "you" : NameOf(frame, entity);
+      std::printf(slot.Index == 0 ? "you won the match!\n" : "%s won the match\n", winner.c_str());
+    } else if (slot.Index == 0) {
+      std::printf(qualified ? "you qualified in position %d\n" : "you are out, in position %d\n", position);
+    }
+  };
   runner.Events().Subscribe<game::EventPlayerQualified>(
       [&](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
-        if (e.PlayerRef.Index == 0) std::printf("you qualified in position %d\n", e.Position);
+        result(e.PlayerEntity, e.PlayerRef, e.Position, true);
       });
   runner.Events().Subscribe<game::EventPlayerEliminated>(
       [&](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
-        if (e.PlayerRef.Index == 0) {
-          std::printf(e.Position == 1 ? "you won the match!\n" : "you are out, in position %d\n", e.Position);
-        }
+        result(e.PlayerEntity, e.PlayerRef, e.Position, false);
       });
   if (const auto started = runner.Start(); !started.Ok) {
     std::cerr << "lattice-play: " << started.Error << "\n";
@@ -181,16 +191,28 @@ int main(int argc, char** argv) {
       "Lattice Party: %zu maps, you against 19 bots. Arrows/WASD move, Space jumps, Shift dashes, E pushes, "
       "Esc quits.\n",
       maps.size());
-  const client::MatchWindowResult result =
-      client::RunMatchWindow(runner, options, source, [&](lattice::SimFrame&) { return finished; });
-  if (!result.Ok) {
-    std::cerr << "lattice-play: " << result.Error << "\n";
+  // The match is over once its last map is decided (no event marks that), or at the match-finished
+  // event of a match configured beyond four maps.
+  const auto over = [&](lattice::SimFrame& frame) -> std::optional<std::string> {
+    finished = finished || game::FinishSystem::IsMatchDecided(frame);
+    if (!finished) return std::nullopt;
+    return winner.empty()    ? std::string("Match over")
+           : winner == "you" ? "You won the match!"
+                             : winner + " won the match";
+  };
+  const client::MatchWindowResult played = client::RunMatchWindow(runner, options, source, over);
+  if (!played.Ok) {
+    std::cerr << "lattice-play: " << played.Error << "\n";
     return 1;
   }
-  std::printf("%s after %d ticks (%.1f s of play)\n",
-              finished        ? "match over"
-              : result.Closed ? "window closed"
-                              : "stopped",
-              result.Ticks, result.Ticks / 60.0);
+  if (finished) {
+    std::printf("match over after %d ticks (%.1f s of play): %s\n", played.Ticks, played.Ticks / 60.0,
+                winner.empty()    ? "no winner"
+                : winner == "you" ? "you won"
+                                  : (winner + " won").c_str());
+  } else {
+    std::printf("%s after %d ticks (%.1f s of play)\n", played.Closed ? "window closed" : "stopped",
+                played.Ticks, played.Ticks / 60.0);
+  }
   return 0;
 }

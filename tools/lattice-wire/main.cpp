@@ -3,10 +3,10 @@
 //   lattice-wire decode runtime-config|runtime-player|input HEX        -> JSON
 //   lattice-wire direction encode X Y | direction decode CODE
 // Errors print one line on standard error and exit with status 2.
-#include <CLI/CLI.hpp>
 #include <iostream>
 #include <iterator>
 
+#include "engine/cli/cli.h"
 #include "engine/fixed/fixed_math.h"
 #include "engine/fixed/fixed_parse.h"
 #include "simulation/model/input.h"
@@ -17,7 +17,7 @@ namespace {
 constexpr int BAD_INPUT = 2;
 
 int Fail(const std::string& message) {
-  std::cerr << "lattice-wire: " << message << "\n";
+  std::cerr << "lattice-wire: " << lattice::cli::OneLine(message) << "\n";
   return BAD_INPUT;
 }
 
@@ -42,15 +42,7 @@ int main(int argc, char** argv) {
   auto* directionDecode = direction->add_subcommand("decode", "Print the decoded X and Y of a code");
   directionDecode->add_option("code", code, "0..180")->required();
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return Fail(e.what());
-  }
+  if (const auto exit = lattice::cli::Parse("lattice-wire", app, argc, argv)) return *exit;
 
   if (*encode || *decode) {
     if (!wire::IsKnownRecord(record))

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/text/json_nesting.h"
 #include "simulation/model/input.h"
 #include "simulation/model/runtime_config.h"
 
@@ -71,7 +72,8 @@ class Reader {
   }
   void RejectUnknownKeys() const {
     for (const auto& [key, value] : object.items()) {
-      if (seen.count(key) == 0) throw BadValue{"unknown key '" + key + "'"};
+      if (seen.count(key) == 0)  // quoted as JSON: a key may hold any character, a line break too
+        throw BadValue{"unknown key " + json(key).dump(-1, ' ', false, json::error_handler_t::replace)};
     }
   }
 
@@ -141,10 +143,11 @@ bool IsKnownRecord(const std::string& record) {
 }
 
 Result EncodeJson(const std::string& record, const std::string& text) {
+  if (auto tooDeep = lattice::CheckJsonDepth(text)) return Fail("bad JSON: " + *tooDeep);
   json object;
   try {
     object = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number past every range (1e999)
     return Fail(std::string("bad JSON: ") + e.what());
   }
   if (!object.is_object()) return Fail("bad JSON: expected an object");
@@ -212,7 +215,7 @@ Result DecodeBytes(const std::string& record, const std::vector<uint8_t>& bytes)
   } else {
     return Fail("unknown record '" + record + "'");
   }
-  return {bytes, j.dump(), true};
+  return {bytes, j.dump(-1, ' ', false, ordered::error_handler_t::replace), true};
 }
 
 std::string ToHex(const std::vector<uint8_t>& bytes) {

@@ -2,21 +2,27 @@
 //   map-baker [--content DIR] [--json] [SCENE.json ...]
 // Without scene files it bakes every map of the content. Prints one line per map (its baked layout as
 // JSON with --json); problems go to standard error, one line each. Exit 0 when every map is sound, 1
-// when one is broken, 2 on bad arguments.
-#include <CLI/CLI.hpp>
+// when one is broken, 2 on bad arguments (a missing scene file among them).
 #include <cstdio>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
+#include "engine/cli/cli.h"
 #include "tools/content/content_loader.h"
 #include "tools/content/map_baker.h"
 
 namespace {
 
+// A JSON string of any bytes (a file name need not be UTF-8).
+std::string JsonText(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string Summary(const std::string& path, const std::string& scene, const game::LevelConfig& level,
                     bool json) {
   if (json)
-    return "{\"map\": \"" + path + "\", \"scene\": \"" + scene +
-           "\", \"layout\": " + content::DescribeLevel(level) + "}";
+    return "{\"map\": " + JsonText(path) + ", \"scene\": " + JsonText(scene) +
+           ", \"layout\": " + content::DescribeLevel(level) + "}";
   std::string rounds;
   for (bool eligible :
        {level.Round1Eligible, level.Round2Eligible, level.Round3Eligible, level.Round4Eligible}) {
@@ -40,18 +46,13 @@ int main(int argc, char** argv) {
   app.add_option("--content", root, "the content folder")->capture_default_str();
   app.add_flag("--json", json, "print each baked layout as JSON");
   app.add_option("scenes", scenes, "map scene files (default: every map of the content)");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "map-baker: " << e.what() << "\n";
-    return 2;
-  }
+  if (const auto exit = lattice::cli::Parse("map-baker", app, argc, argv)) return *exit;
   std::error_code error;
-  if (!std::filesystem::is_directory(root, error)) {
-    std::cerr << "map-baker: " << root << " is not a content folder\n";
-    return 2;
+  if (!std::filesystem::is_directory(root, error))
+    return lattice::cli::UsageError("map-baker", root + " is not a content folder");
+  for (const std::string& scene : scenes) {
+    if (!std::filesystem::is_regular_file(scene, error))
+      return lattice::cli::UsageError("map-baker", scene + ": no such file");
   }
 
   bool broken = false;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cli/cli.h"
 #include "engine/net/client.h"
 
 namespace {
@@ -156,6 +157,8 @@ class Worker {
   }
   Totals Totals_;
   std::size_t RoomsHeld = 0;
+  std::size_t Reached = 0;  // clients that reached the master server
+  std::string Cause;        // why the first client that did not reach it failed
 
   void Run(Clock::time_point setupDeadline, const std::atomic<bool>& stop, std::atomic<std::size_t>& ready) {
     Setup(setupDeadline);
@@ -220,9 +223,23 @@ class Worker {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
-    if (!WaitFor(
-            [](LoadClient& c, auto, auto) { return c.Net.State() == relay::ClientState::ConnectedToMaster; },
-            deadline)) {
+    // A client whose connection failed is done waiting: without a server every one fails within the
+    // client's connection time-out, and the run ends then rather than at the deadline.
+    WaitFor(
+        [](LoadClient& c, auto, auto) {
+          const relay::ClientState state = c.Net.State();
+          return state == relay::ClientState::ConnectedToMaster || state == relay::ClientState::Disconnected;
+        },
+        deadline);
+    for (auto& client : clients_) {
+      if (client->Net.State() == relay::ClientState::ConnectedToMaster) {
+        ++Reached;
+      } else if (Cause.empty()) {
+        Cause = client->Net.LastErrorMessage();
+      }
+    }
+    if (Reached == 0) return false;
+    if (Reached < clients_.size()) {
       std::map<int, int> states;
       for (auto& client : clients_)
         ++states[static_cast<int>(client->Net.State())];
@@ -305,7 +322,7 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads, "Threads driving the clients")
       ->check(CLI::Range(1, 32))
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = lattice::cli::Parse("relay-load", app, argc, argv)) return *exit;
 
   const auto colon = server.rfind(':');
   int port = 0;
@@ -343,6 +360,20 @@ int main(int argc, char** argv) {
         [&worker, setupDeadline, &stop, &ready] { worker->Run(setupDeadline, stop, ready); });
   while (ready.load() < workers.size())
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::size_t reached = 0;
+  std::string cause;
+  for (const auto& worker : workers) {
+    reached += worker->Reached;
+    if (cause.empty()) cause = worker->Cause;
+  }
+  if (reached == 0) {
+    stop = true;
+    for (auto& thread : running)
+      thread.join();
+    std::fprintf(stderr, "relay-load: no client reached the relay server at %s: %s\n", server.c_str(),
+                 cause.empty() ? "no answer" : cause.c_str());
+    return 1;
+  }
   std::this_thread::sleep_for(std::chrono::seconds(1));
   measuring = true;
   const auto measureStart = Clock::now();

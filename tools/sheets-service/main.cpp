@@ -1,13 +1,12 @@
 // sheets-service: serves a fixture spreadsheet on a local port until interrupted, for trying
 // `game-data fetch` without the real service.
-#include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "engine/cli/cli.h"
 #include "tools/sheets-service/sheets_service.h"
 
 namespace {
@@ -29,8 +28,8 @@ int main(int argc, char** argv) {
   app.add_option("--host", host, "Address to listen on");
   app.add_option("--port", port, "Port (0: any free port)");
   app.add_option("--fail", failure, "Answer every request with a failure")
-      ->check(CLI::IsMember({"none", "500", "malformed", "duplicate"}));
-  CLI11_PARSE(app, argc, argv);
+      ->check(CLI::IsMember({"none", "500", "malformed", "deep", "duplicate"}));
+  if (const auto exit = lattice::cli::Parse("sheets-service", app, argc, argv)) return *exit;
 
   std::ifstream in(fixturePath);
   std::stringstream text;
@@ -47,6 +46,7 @@ int main(int argc, char** argv) {
   using Failure = Foundry::Proto::SheetsService::Failure;
   service.SetFailure(failure == "500"         ? Failure::Http500
                      : failure == "malformed" ? Failure::MalformedJson
+                     : failure == "deep"      ? Failure::DeepJson
                      : failure == "duplicate" ? Failure::DuplicateBatchRange
                                               : Failure::None);
   if (!service.Start(host, port)) {

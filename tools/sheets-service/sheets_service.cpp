@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/text/json_nesting.h"
+
 namespace Foundry::Proto {
 
 namespace {
@@ -95,6 +97,7 @@ Json ErrorBody(int code, const std::string& message, const std::string& status) 
 }  // namespace
 
 SheetsService::Fixture SheetsService::Fixture::FromJson(const std::string& text) {
+  if (auto tooDeep = lattice::CheckJsonDepth(text)) throw std::runtime_error(*tooDeep);
   const Json json = Json::parse(text);
   Fixture fixture;
   fixture.SpreadsheetId = json.at("spreadsheetId").get<std::string>();
@@ -163,7 +166,8 @@ struct SheetsService::Server {
     }
     if (failure == Failure::Http500) {
       response.status = 500;
-      response.set_content(ErrorBody(500, "Internal error encountered.", "INTERNAL").dump(),
+      response.set_content(ErrorBody(500, "Internal error encountered.", "INTERNAL")
+                               .dump(-1, ' ', false, Json::error_handler_t::replace),
                            "application/json");
       return false;
     }
@@ -172,16 +176,25 @@ struct SheetsService::Server {
                            "application/json");
       return false;
     }
+    if (failure == Failure::DeepJson) {
+      constexpr size_t DEPTH = 100000;
+      response.set_content("{\"spreadsheetId\": \"" + id + "\", \"sheets\": " + std::string(DEPTH, '[') +
+                               std::string(DEPTH, ']') + "}",
+                           "application/json");
+      return false;
+    }
     if (!fixture.ApiKey.empty() && request.get_param_value("key") != fixture.ApiKey) {
       response.status = 400;
       response.set_content(
-          ErrorBody(400, "API key not valid. Please pass a valid API key.", "INVALID_ARGUMENT").dump(),
+          ErrorBody(400, "API key not valid. Please pass a valid API key.", "INVALID_ARGUMENT")
+              .dump(-1, ' ', false, Json::error_handler_t::replace),
           "application/json");
       return false;
     }
     if (id != fixture.SpreadsheetId) {
       response.status = 404;
-      response.set_content(ErrorBody(404, "Requested entity was not found.", "NOT_FOUND").dump(),
+      response.set_content(ErrorBody(404, "Requested entity was not found.", "NOT_FOUND")
+                               .dump(-1, ' ', false, Json::error_handler_t::replace),
                            "application/json");
       return false;
     }
@@ -201,7 +214,8 @@ struct SheetsService::Server {
         const std::string range = request.get_param_value("ranges", i);
         if (!ValuesOf(range, values)) {
           response.status = 400;
-          response.set_content(ErrorBody(400, "Unable to parse range: " + range, "INVALID_ARGUMENT").dump(),
+          response.set_content(ErrorBody(400, "Unable to parse range: " + range, "INVALID_ARGUMENT")
+                                   .dump(-1, ' ', false, Json::error_handler_t::replace),
                                "application/json");
           return;
         }
@@ -209,9 +223,9 @@ struct SheetsService::Server {
       }
       if (failure == Failure::DuplicateBatchRange && !valueRanges.empty())
         valueRanges.push_back(valueRanges[0]);
-      response.set_content(
-          Json{{"spreadsheetId", fixture.SpreadsheetId}, {"valueRanges", valueRanges}}.dump(),
-          "application/json");
+      response.set_content(Json{{"spreadsheetId", fixture.SpreadsheetId}, {"valueRanges", valueRanges}}.dump(
+                               -1, ' ', false, Json::error_handler_t::replace),
+                           "application/json");
     });
     http.Get(R"(/v4/spreadsheets/([^/:]+)/values/(.+))", [this](const httplib::Request& request,
                                                                 httplib::Response& response) {
@@ -220,11 +234,12 @@ struct SheetsService::Server {
       if (!ValuesOf(request.matches[2], values)) {
         response.status = 400;
         response.set_content(
-            ErrorBody(400, "Unable to parse range: " + request.matches[2].str(), "INVALID_ARGUMENT").dump(),
+            ErrorBody(400, "Unable to parse range: " + request.matches[2].str(), "INVALID_ARGUMENT")
+                .dump(-1, ' ', false, Json::error_handler_t::replace),
             "application/json");
         return;
       }
-      response.set_content(values.dump(), "application/json");
+      response.set_content(values.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
     });
     http.Get(R"(/v4/spreadsheets/([^/:]+))", [this](const httplib::Request& request,
                                                     httplib::Response& response) {
@@ -242,7 +257,7 @@ struct SheetsService::Server {
       const Json metadata{{"spreadsheetId", fixture.SpreadsheetId},
                           {"properties", {{"title", fixture.Title}, {"locale", "en_US"}}},
                           {"sheets", sheets}};
-      response.set_content(metadata.dump(), "application/json");
+      response.set_content(metadata.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
     });
   }
 };

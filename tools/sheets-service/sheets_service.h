@@ -32,7 +32,8 @@ class SheetsService {
     // Throws std::runtime_error for a fixture that is not valid.
     static Fixture FromJson(const std::string& text);
   };
-  enum class Failure { None, Http500, MalformedJson, DuplicateBatchRange };
+  // MalformedJson: cut-off JSON; DeepJson: JSON nested a hundred thousand levels deep.
+  enum class Failure { None, Http500, MalformedJson, DeepJson, DuplicateBatchRange };
 
   explicit SheetsService(Fixture fixture);
   ~SheetsService();

@@ -126,6 +126,8 @@ void GameApp::WireSteps() {
   steps.UpdateScreens = [this](const lattice::app::FrameClock& clock) {
     canvas->Dispatch(loop->Input());
     canvas->Update(clock);
+    platform->SetTextInput(canvas->Selection() !=
+                           nullptr);  // the on-screen keyboard while a field is selected
     localInput->Update(session.get());
     if (controllerSwitch != nullptr) controllerSwitch->Update();
   };

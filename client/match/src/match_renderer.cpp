@@ -138,6 +138,7 @@ void MatchRenderer::Draw(Painter& painter, lattice::SimFrame& frame, const Match
   DrawEntities(painter, frame, family, false);
   DrawCharacters(painter, frame, options);
   DrawCaption(painter, frame, options);
+  DrawBanner(painter, options.Banner);
 }
 
 void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
@@ -583,6 +584,19 @@ void MatchRenderer::DrawCaption(Painter& painter, lattice::SimFrame& frame,
   painter.FillRoundedRect({pill.X, pill.Y + 5 * scale, pill.W, pill.H}, pill.H / 2, TEXT.WithAlpha(60));
   painter.FillRoundedRect(pill, pill.H / 2, Color::Hex(0xFFFFFF, 240));
   painter.DrawText(caption, {pill.X + padX, pill.Y + padY}, style);
+}
+
+void MatchRenderer::DrawBanner(Painter& painter, std::string_view banner) {
+  if (banner.empty()) return;
+  const float scale = camera.Screen.Y / 1080.0f;
+  TextStyle style;
+  style.PixelSize = std::max(24.0f, 72 * scale);
+  style.Fill = Color::Hex(0xFFFFFF, 255);
+  const Vec2 size = painter.MeasureText(banner, style);
+  const float padY = 24 * scale;
+  const Rect band{0, (camera.Screen.Y - size.Y) / 2 - padY, camera.Screen.X, size.Y + 2 * padY};
+  painter.FillRect(band, TEXT.WithAlpha(190));
+  painter.DrawText(banner, {(camera.Screen.X - size.X) / 2, band.Y + padY}, style);
 }
 
 const std::string& MatchRenderer::NameOf(lattice::SimFrame& frame, int slot, lattice::EntityHandle entity) {

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "simulation/game.h"
+#include "simulation/rules/finish_system.h"
 
 namespace client {
 
@@ -145,18 +146,7 @@ bool LocalMatchSession::Advance(const lattice::app::FrameClock& clock) {
 
 bool LocalMatchSession::IsDecided() {
   lattice::SimFrame frame = runner->View(false);
-  const game::Globals& globals = game::GlobalsOf(frame);
-  const bool lastMap = globals.MapsFinished + 1 >= config.MapsToPlay;
-  if (!lastMap || globals.IsMapFinished) return false;
-  auto filter = frame.MakeFilter<game::Agent>(false);
-  lattice::EntityHandle entity;
-  game::Agent* agent;
-  int agents = 0;
-  while (filter.Next(entity, agent)) {
-    if (!agent->IsFinished() && !agent->IsEliminated()) return false;
-    ++agents;
-  }
-  return agents > 0;
+  return game::FinishSystem::IsMatchDecided(frame);
 }
 
 std::string FindContentRoot(const std::string& fallback) {

@@ -69,6 +69,7 @@ game::WireInput MatchViewer::KeyboardInput() const {
 bool MatchViewer::Show(lattice::SimFrame& frame, std::string* error) {
   MatchRenderOptions render;
   render.LocalSlot = options.LocalSlot;
+  render.Banner = banner;
   painter->BeginFrame();
   renderer.Draw(*painter, frame, render);
   canvas->Present();

@@ -38,8 +38,14 @@ MatchWindowResult RunMatchWindow(lattice::SessionRunner& runner, const MatchWind
     if (!step.Ok) return {false, step.Error, result.Ticks, false};
     ++result.Ticks;
     lattice::SimFrame frame = runner.View(false);
-    if (!viewer->Show(frame, &error)) return {false, error, result.Ticks, false};
-    if (over && overFor < 0 && over(frame)) overFor = 0;
+    if (viewer->WantsFrame(frame.Number()) && !viewer->Show(frame, &error))
+      return {false, error, result.Ticks, false};
+    if (over && overFor < 0) {
+      if (const std::optional<std::string> ending = over(frame)) {
+        overFor = 0;
+        viewer->SetBanner(*ending);
+      }
+    }
     if (overFor >= 0 && ++overFor > 120) break;  // two seconds on the final picture
     if (options.MaxTicks > 0 && result.Ticks >= options.MaxTicks) break;
     viewer->Pace();

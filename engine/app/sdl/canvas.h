@@ -78,9 +78,13 @@ class Canvas {
   int width = 0;
   int height = 0;
   std::vector<std::pair<int, _TTF_Font*>> fonts;
+  bool fontFallbackReported = false;
 };
 
-// The font the canvas draws text with (DejaVu Sans from Debian's fonts-dejavu-core, or LATTICE_FONT).
+// The font the canvas falls back to: DejaVu Sans Bold, from Debian's fonts-dejavu-core.
+inline constexpr const char* DEFAULT_FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The font the canvas draws text with: LATTICE_FONT when set, else DEFAULT_FONT_PATH. A font that
+// cannot be loaded logs one line on standard error and the default font is drawn instead.
 std::string DefaultFontPath();
 
 }  // namespace lattice::app

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/text/utf8.h"
+
 namespace lattice {
 
 BitStream::BitStream() : buffer(ENCODE_CAPACITY_BYTES, 0), writing(true) {}
@@ -117,6 +119,8 @@ void BitStream::Serialize(std::optional<std::string>& text) {
   if (IsWriting()) {
     if (text->size() > 0xFFFF)
       return Fail("text of " + std::to_string(text->size()) + " bytes exceeds 65535");
+    if (const size_t bad = FirstInvalidUtf8(*text); bad != std::string_view::npos)
+      return Fail("text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
     uint16_t count = static_cast<uint16_t>(text->size());
     Serialize(count);
     for (char c : *text)
@@ -133,6 +137,12 @@ void BitStream::Serialize(std::optional<std::string>& text) {
   std::string value(count, '\0');
   for (char& c : value)
     c = static_cast<char>(ReadBits(8));
+  // Every peer refuses the same bytes: text that is not UTF-8 fails the record like a short one.
+  if (const size_t bad = FirstInvalidUtf8(value); bad != std::string_view::npos) {
+    Fail("text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
+    text.reset();
+    return;
+  }
   text = std::move(value);
 }
 

@@ -27,8 +27,9 @@ std::uint16_t BoundPort(ENetHost* host);
 bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliable);
 
 // Peers never throttle our unreliable traffic: input is redundant and already tiny. A dead link is
-// found by its silence (see `Silent`); ENet's own reliable time-out is left at its lenient default.
-void ConfigurePeer(ENetPeer* peer);
+// found by its silence (see `Silent`, after `silenceLimitMs`); ENet's own reliable time-out is left at
+// its lenient default, and never ends a link before the silence limit does.
+void ConfigurePeer(ENetPeer* peer, std::uint32_t silenceLimitMs = 0);
 
 // Whether ENet time `a` is later than `b` (ENet's clock wraps; later is a small difference ahead).
 inline bool Later(enet_uint32 a, enet_uint32 b) {

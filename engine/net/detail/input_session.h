@@ -33,8 +33,10 @@ class SessionSink {
 
 class InputSession {
  public:
-  static constexpr std::uint32_t INPUT_WINDOW = 128;      // ticks ahead of the next confirm that are accepted
-  static constexpr std::int64_t HISTORY_US = 10'000'000;  // confirmed ticks kept for catching up
+  static constexpr std::uint32_t INPUT_WINDOW = 128;  // ticks ahead of the next confirm that are accepted
+  // Confirmed ticks kept for catching up: longer than the server's default silence limit, so that a
+  // member silent for nearly that long still finds every tick it missed.
+  static constexpr std::int64_t HISTORY_US = 35'000'000;
   static constexpr std::int64_t SNAPSHOT_TIMEOUT_US = 3'000'000;
   static constexpr std::uint32_t TIME_SYNC_EVERY_TICKS = 10;
   static constexpr std::size_t MAX_QUEUED_COMMANDS = 64;    // per slot

@@ -49,7 +49,9 @@ struct Actor {
   PropertyMap Properties;
   Connection* Conn = nullptr;  // null while inactive
   std::int64_t InactiveSinceUs = 0;
-  std::string Secret;  // what a rejoin of this user must present; never logged
+  std::int64_t KeptUntilUs = 0;  // while inactive: when the place is given up
+  bool AwaitingRejoin = false;   // inactive because its connection was lost, within the rejoin window
+  std::string Secret;            // what a rejoin of this user must present; never logged
 };
 
 struct Room {
@@ -80,7 +82,8 @@ struct Server::Impl {
   void Service(int maxWaitMs);
   void HandleConnect(ENetPeer* peer, std::uint32_t data);
   void HandleReceive(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet);
-  void HandleDisconnect(ENetPeer* peer);
+  // `lost`: the link failed (time-out, silence) rather than the client leaving; its place is kept.
+  void HandleDisconnect(ENetPeer* peer, bool lost);
   void DropSilentPeers();
   void HandleMessage(detail::Connection& conn, std::uint8_t channel, std::span<const std::uint8_t> bytes);
   void HandleHello(detail::Connection& conn, std::span<const std::uint8_t> bytes);
@@ -88,7 +91,9 @@ struct Server::Impl {
   void Fail(detail::Connection& conn, DisconnectCause cause, const std::string& reason);
   void Refuse(detail::Connection& conn, std::int32_t code, const std::string& reason);
   void SendTo(detail::Connection& conn, std::uint8_t channel, const Bytes& bytes, bool reliable = true);
-  void OperationFailed(detail::Connection& conn, Operation op, std::int32_t code, const std::string& text);
+  // `room`: the room the operation was about (default: the connection's room).
+  void OperationFailed(detail::Connection& conn, Operation op, std::int32_t code, const std::string& text,
+                       std::string_view room = {});
   void UpdateTraffic();
   void Drain(std::int64_t timeLimitMs);
   void CloseAll(DisconnectCause cause);
@@ -102,7 +107,8 @@ struct Server::Impl {
   void JoinRandom(detail::Connection& conn, JoinRandomMsg& message);
   void RejoinRoom(detail::Connection& conn, const RejoinRoomMsg& message);
   void Enter(detail::Connection& conn, detail::Room& room, JoinKind kind);
-  void LeaveRoom(detail::Connection& conn, bool becomeInactive);
+  // `connectionLost` keeps an inactive player's place for the rejoin window at least.
+  void LeaveRoom(detail::Connection& conn, bool becomeInactive, bool connectionLost = false);
   void RemoveRoom(detail::Room& room);
   void UpdateMaster(detail::Room& room);
   void Broadcast(detail::Room& room, std::uint8_t channel, const Bytes& bytes, std::int32_t except = 0,

@@ -72,6 +72,7 @@ struct Client::Impl {
     enet_peer_timeout(Peer, 0, settings.TimeoutMs, settings.TimeoutMs);
     Settings = settings;
     ErrorMessage.clear();
+    Cause = DisconnectCause::None;
     RegionName.clear();
     RegionList.clear();
     Pings.clear();
@@ -83,6 +84,12 @@ struct Client::Impl {
 
   void Disconnected(DisconnectCause cause) {
     const bool wasConnected = State != ClientState::Disconnected;
+    if (wasConnected) {
+      Cause = cause;
+      // A disconnection this client did not ask for always says why, even when the server said nothing.
+      if (ErrorMessage.empty() && cause != DisconnectCause::DisconnectByClientLogic)
+        ErrorMessage = DescribeCause(cause);
+    }
     Close();
     State = ClientState::Disconnected;
     CurrentRoom.reset();
@@ -93,6 +100,36 @@ struct Client::Impl {
     if (!wasConnected) return;
     Notify([&](ClientListener& l) { l.OnDisconnected(cause); });
     if (relayRunning && RelayPart.listener_ != nullptr) RelayPart.listener_->OnDisconnected(cause);
+  }
+
+  std::string DescribeCause(DisconnectCause cause) const {
+    const std::string server = Settings.Host + ":" + std::to_string(Settings.Port);
+    std::string text;
+    switch (cause) {
+      case DisconnectCause::ConnectFailed:
+        text = "no relay server answered at " + server;
+        break;
+      case DisconnectCause::ServerTimeout:
+        text = "the server at " + server + " stopped answering (nothing heard for " +
+               std::to_string(Settings.TimeoutMs) + " ms)";
+        break;
+      case DisconnectCause::ServerShutdown:
+        text = "the server at " + server + " shut down";
+        break;
+      case DisconnectCause::HandshakeRefused:
+        text = "the server at " + server + " refused the connection";
+        break;
+      case DisconnectCause::ProtocolError:
+        text = "the server at " + server + " closed the connection: a malformed message";
+        break;
+      case DisconnectCause::Flooding:
+        text = "the server at " + server + " closed the connection: too many messages";
+        break;
+      default:
+        text = "the server at " + server + " closed the connection";
+        break;
+    }
+    return text + " (" + std::string(DisconnectCauseName(cause)) + ")";
   }
 
   void SendHello() {
@@ -200,6 +237,7 @@ struct Client::Impl {
   RejoinTicket TicketValue;
   bool PendingRejoin = false;  // rejoin the ticket's room once the master server is reached
   std::string ErrorMessage;
+  DisconnectCause Cause = DisconnectCause::None;
   Operation PendingOp = Operation::JoinRoom;
 };
 
@@ -675,6 +713,9 @@ const RejoinTicket& Client::Ticket() const {
 }
 const std::string& Client::LastErrorMessage() const {
   return impl_->ErrorMessage;
+}
+DisconnectCause Client::LastDisconnectCause() const {
+  return impl_->Cause;
 }
 std::uint32_t Client::RoundTripMs() const {
   return impl_->Peer ? impl_->Peer->roundTripTime : 0;

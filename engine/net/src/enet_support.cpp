@@ -1,5 +1,7 @@
 #include "engine/net/detail/enet_support.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -43,14 +45,16 @@ bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliabl
   return true;
 }
 
-void ConfigurePeer(ENetPeer* peer) {
+void ConfigurePeer(ENetPeer* peer, std::uint32_t silenceLimitMs) {
   // Deceleration 0 keeps the packet throttle at its maximum, so ENet never drops our unreliable input.
   enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
   // ENet doubles a reliable command's retry time after every loss, so a tight time-out of its own ends a
   // lossy but live link after three or four unlucky losses in a row (10% each way does it every few
   // minutes). The owners time out on silence instead, and a session's stream of unreliable packets
   // keeps a live link from ever falling silent.
-  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, ENET_PEER_TIMEOUT_MINIMUM, ENET_PEER_TIMEOUT_MAXIMUM);
+  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT,
+                    std::max<std::uint32_t>(ENET_PEER_TIMEOUT_MINIMUM, silenceLimitMs),
+                    std::max<std::uint32_t>(ENET_PEER_TIMEOUT_MAXIMUM, silenceLimitMs));
   // A silent link is probed four times a second, so that the time-out starts soon after the silence.
   enet_peer_ping_interval(peer, 250);
 }

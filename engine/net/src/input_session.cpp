@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/net/log_fields.h"
 #include "engine/net/return_codes.h"
 
 namespace relay::detail {
@@ -65,12 +66,14 @@ void InputSession::RequestStart(std::int32_t actor, const StartSessionMsg& reque
     pendingSince_ = nowUs;
     expected_ = std::set<std::int32_t>(members.begin(), members.end());
     ready_.clear();
-    spdlog::info("room '{}': session requested by actor {} ({} slots, {} ticks/s), waiting for {} member(s)",
-                 room_, actor, request.PlayerCount, request.TickRate, expected_.size());
+    LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
+            "room '{}': session requested by actor {} ({} slots, {} ticks/s), waiting for {} member(s)",
+            room_, actor, request.PlayerCount, request.TickRate, expected_.size());
   } else if (request.Config != params_.Config || request.PlayerCount != params_.PlayerCount ||
              request.TickRate != params_.TickRate) {
-    spdlog::warn("room '{}': actor {} asked to start with other parameters; the first request's are kept",
-                 room_, actor);
+    LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::warn,
+            "room '{}': actor {} asked to start with other parameters; the first request's are kept", room_,
+            actor);
   }
   expected_.insert(actor);
   ready_.insert(actor);
@@ -107,7 +110,8 @@ void InputSession::Begin(std::int64_t nowUs) {
                               params_.Config};
     sink_.SendTo(slots_[i].Actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
   }
-  spdlog::info("room '{}': session started with {} player(s) in {} slots", room_, next, slots_.size());
+  LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
+          "room '{}': session started with {} player(s) in {} slots", room_, next, slots_.size());
 }
 
 void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
@@ -131,8 +135,9 @@ void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
   SessionStartedMsg started{index, params_.PlayerCount, params_.TickRate, params_.ChecksumInterval,
                             true,  params_.Config};
   sink_.SendTo(actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
-  spdlog::info("room '{}': actor {} joins the running session in slot {} at tick {}", room_, actor, index,
-               nextTick_);
+  LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
+          "room '{}': actor {} joins the running session in slot {} at tick {}", room_, actor, index,
+          nextTick_);
   snapshotWaits_.erase(actor);
   AskForSnapshot(actor, nowUs);
 }
@@ -152,7 +157,8 @@ void InputSession::AskForSnapshot(std::int32_t joiner, std::int64_t nowUs) {
       // The whole match is still in the history: replay it from the initial frame.
       DeliverCatchUp(joiner, NO_TICK, {});
     } else {
-      spdlog::warn("room '{}': no member could provide a snapshot for actor {}", room_, joiner);
+      LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::warn,
+              "room '{}': no member could provide a snapshot for actor {}", room_, joiner);
       EndFor(joiner, ReturnCode::SNAPSHOT_UNAVAILABLE, "no member could provide a frame to start from");
       if (Slot* slot = FindSlot(joiner)) slot->Connected = false;
     }
@@ -173,8 +179,9 @@ void InputSession::OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message,
     // The frame must be verified (already confirmed) and recent enough for the history to continue it.
     const bool usable = message.Tick < nextTick_ && message.Tick + 1 >= historyStart_;
     if (!usable) {
-      spdlog::warn("room '{}': actor {} sent an unusable snapshot for tick {} (confirmed up to {})", room_,
-                   actor, message.Tick, nextTick_);
+      LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::warn,
+              "room '{}': actor {} sent an unusable snapshot for tick {} (confirmed up to {})", room_, actor,
+              message.Tick, nextTick_);
       AskForSnapshot(joiner, nowUs);
       return;
     }
@@ -193,10 +200,10 @@ void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTic
   for (std::uint32_t tick = std::max(from, historyStart_); tick < nextTick_; ++tick)
     sink_.SendShared({joiner}, CHANNEL_TICKS, *history_[tick - historyStart_]);
   slot->Live = true;
-  spdlog::info(
-      "room '{}': actor {} caught up from {} with {} confirmed tick(s)", room_, joiner,
-      snapshotTick == NO_TICK ? std::string("the initial frame") : "tick " + std::to_string(snapshotTick),
-      nextTick_ - std::max(from, historyStart_));
+  LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
+          "room '{}': actor {} caught up from {} with {} confirmed tick(s)", room_, joiner,
+          snapshotTick == NO_TICK ? std::string("the initial frame") : "tick " + std::to_string(snapshotTick),
+          nextTick_ - std::max(from, historyStart_));
 }
 
 void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
@@ -326,8 +333,9 @@ void InputSession::CompareChecksums(bool force) {
       for (const auto& [slot, value] : values)
         if (tie || value != majority) desync.SlotMask |= 1u << slot;
       metrics_.Desyncs.fetch_add(1, std::memory_order_relaxed);
-      spdlog::warn("room '{}': desync at tick {}: slots mask {:#x} disagree ({} distinct checksums)", room_,
-                   tick, desync.SlotMask, counts.size());
+      LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::warn,
+              "room '{}': desync at tick {}: slots mask {:#x} disagree ({} distinct checksums)", room_, tick,
+              desync.SlotMask, counts.size());
       sink_.SendShared(LiveActors(), CHANNEL_TICKS, Encode(MessageType::Desync, desync));
     }
     checksums_.erase(it);
@@ -402,8 +410,9 @@ void InputSession::SendTimeSync(std::int64_t nowUs) {
 void InputSession::Advance(std::int64_t nowUs) {
   if (pendingSince_ >= 0 && !running_ &&
       nowUs - pendingSince_ >= static_cast<std::int64_t>(params_.StartTimeoutMs) * 1000) {
-    spdlog::warn("room '{}': session did not start within {} ms ({} of {} member(s) ready)", room_,
-                 params_.StartTimeoutMs, ready_.size(), expected_.size());
+    LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::warn,
+            "room '{}': session did not start within {} ms ({} of {} member(s) ready)", room_,
+            params_.StartTimeoutMs, ready_.size(), expected_.size());
     metrics_.StartTimeouts.fetch_add(1, std::memory_order_relaxed);
     EmptyMsg empty;
     const Bytes notice = Encode(MessageType::SessionStartTimedOut, empty);

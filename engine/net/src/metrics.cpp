@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 namespace relay {
 
 void ServerMetrics::RecordConfirmLatency(std::int64_t latencyUs) {
@@ -23,8 +25,41 @@ void Metric(std::string& out, const char* name, const char* type, const char* he
 }
 }  // namespace
 
+std::int64_t ServerMetrics::NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double ServerMetrics::UptimeSeconds() const {
+  const std::int64_t started = StartedUs.load(std::memory_order_relaxed);
+  return started < 0 ? 0.0 : static_cast<double>(NowUs() - started) / 1e6;
+}
+
 std::string ServerMetrics::RenderPrometheus() const {
   std::string out;
+  // Label values escape backslashes, quotes and line breaks.
+  std::string version;
+  for (const char c : Version.empty() ? std::string("unknown") : Version) {
+    if (c == '\\' || c == '"') version += '\\';
+    if (c == '\n') {
+      version += "\\n";
+      continue;
+    }
+    version += c;
+  }
+  out += fmt::format(
+      "# HELP relay_build_info The running server's version.\n# TYPE relay_build_info gauge\n"
+      "relay_build_info{{version=\"{}\"}} 1\n",
+      version);
+  out += fmt::format(
+      "# HELP relay_uptime_seconds Seconds since the server started.\n# TYPE relay_uptime_seconds gauge\n"
+      "relay_uptime_seconds {:.3f}\n",
+      UptimeSeconds());
+  out += fmt::format(
+      "# HELP relay_draining 1 while the server drains (no new rooms, shutting down), else 0.\n"
+      "# TYPE relay_draining gauge\nrelay_draining {}\n",
+      Draining.load(std::memory_order_relaxed) ? 1 : 0);
   Metric(out, "relay_connections", "gauge", "Open client connections.", Connections);
   Metric(out, "relay_rooms", "gauge", "Rooms held.", Rooms);
   Metric(out, "relay_players", "gauge", "Active players in rooms.", Players);

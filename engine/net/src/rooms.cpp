@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/net/detail/server_impl.h"
+#include "engine/net/log_fields.h"
 
 namespace relay {
 
@@ -123,7 +124,8 @@ void Server::Impl::CreateRoom(Connection& conn, std::string name, RoomOptions op
       name = RandomToken(6);
     while (FindRoom(pool, name) != nullptr);
   } else if (FindRoom(pool, name) != nullptr) {
-    OperationFailed(conn, op, ReturnCode::ROOM_NAME_TAKEN, fmt::format("a room named '{}' exists", name));
+    OperationFailed(conn, op, ReturnCode::ROOM_NAME_TAKEN, fmt::format("a room named '{}' exists", name),
+                    name);
     return;
   }
   auto room = std::make_unique<Room>();
@@ -139,8 +141,9 @@ void Server::Impl::CreateRoom(Connection& conn, std::string name, RoomOptions op
   Room& ref = *room;
   Rooms[{pool, name}] = std::move(room);
   Metrics.Rooms.store(static_cast<std::int64_t>(Rooms.size()), std::memory_order_relaxed);
-  spdlog::info("room '{}' created by peer {} (max {} players, {})", name, conn.Id, ref.Options.MaxPlayers,
-               ref.Options.Visible ? "visible" : "hidden");
+  LogWith({.Room = name, .Peer = conn.Id, .Code = {}}, spdlog::level::info,
+          "room '{}' created by peer {} (max {} players, {})", name, conn.Id, ref.Options.MaxPlayers,
+          ref.Options.Visible ? "visible" : "hidden");
   Enter(conn, ref, JoinKind::Created);
 }
 
@@ -158,6 +161,7 @@ void Server::Impl::Enter(Connection& conn, Room& room, JoinKind kind) {
   }
   actor->Nickname = conn.Nickname;
   actor->Conn = &conn;
+  actor->AwaitingRejoin = false;
   actor->Secret = RandomToken(16);
   conn.InRoom = &room;
   conn.Actor = actor->Number;
@@ -175,9 +179,10 @@ void Server::Impl::Enter(Connection& conn, Room& room, JoinKind kind) {
     MasterChangedMsg master{room.Master};
     Broadcast(room, CHANNEL_CONTROL, Encode(MessageType::MasterChanged, master), actor->Number);
   }
-  spdlog::info("peer {} {} room '{}' as actor {} (user '{}', {} of {} places)", conn.Id,
-               kind == JoinKind::Rejoined ? "rejoined" : "entered", room.Name, actor->Number, conn.UserId,
-               room.Actors.size(), room.Options.MaxPlayers);
+  LogWith({.Room = room.Name, .Peer = conn.Id, .Code = {}}, spdlog::level::info,
+          "peer {} {} room '{}' as actor {} (user '{}', {} of {} places)", conn.Id,
+          kind == JoinKind::Rejoined ? "rejoined" : "entered", room.Name, actor->Number, conn.UserId,
+          room.Actors.size(), room.Options.MaxPlayers);
 }
 
 void Server::Impl::UpdateMaster(Room& room) {
@@ -195,21 +200,21 @@ void Server::Impl::JoinRoom(Connection& conn, const std::string& name) {
   Room* room = FindRoom(PoolOf(conn), name);
   if (room == nullptr) {
     OperationFailed(conn, Operation::JoinRoom, ReturnCode::ROOM_NOT_FOUND,
-                    fmt::format("no room named '{}'", name));
+                    fmt::format("no room named '{}'", name), name);
     return;
   }
   for (const auto& [number, actor] : room->Actors)
     if (actor.UserId == conn.UserId && actor.Conn != nullptr) {
       OperationFailed(conn, Operation::JoinRoom, ReturnCode::USER_STILL_ACTIVE,
-                      "this user is already active in the room");
+                      "this user is already active in the room", name);
       return;
     }
   if (!room->Options.Open) {
-    OperationFailed(conn, Operation::JoinRoom, ReturnCode::ROOM_CLOSED, "the room is closed");
+    OperationFailed(conn, Operation::JoinRoom, ReturnCode::ROOM_CLOSED, "the room is closed", name);
     return;
   }
   if (room->Actors.size() >= room->Options.MaxPlayers) {
-    OperationFailed(conn, Operation::JoinRoom, ReturnCode::ROOM_FULL, "the room is full");
+    OperationFailed(conn, Operation::JoinRoom, ReturnCode::ROOM_FULL, "the room is full", name);
     return;
   }
   Enter(conn, *room, JoinKind::Joined);
@@ -252,7 +257,7 @@ void Server::Impl::RejoinRoom(Connection& conn, const RejoinRoomMsg& message) {
   Room* room = FindRoom(PoolOf(conn), message.Name);
   if (room == nullptr) {
     OperationFailed(conn, Operation::RejoinRoom, ReturnCode::ROOM_NOT_FOUND,
-                    fmt::format("no room named '{}'", message.Name));
+                    fmt::format("no room named '{}'", message.Name), message.Name);
     return;
   }
   Actor* inactive = nullptr;
@@ -260,14 +265,14 @@ void Server::Impl::RejoinRoom(Connection& conn, const RejoinRoomMsg& message) {
     if (actor.UserId != conn.UserId) continue;
     if (actor.Conn != nullptr) {
       OperationFailed(conn, Operation::RejoinRoom, ReturnCode::USER_STILL_ACTIVE,
-                      "the player is still marked active in the room");
+                      "the player is still marked active in the room", message.Name);
       return;
     }
     inactive = &actor;
   }
   if (inactive == nullptr) {
     OperationFailed(conn, Operation::RejoinRoom, ReturnCode::REJOINER_NOT_FOUND,
-                    "this user holds no place in the room");
+                    "this user holds no place in the room", message.Name);
     return;
   }
   // Constant-time comparison: the secret is the only thing that stops a stranger taking the place.
@@ -276,15 +281,16 @@ void Server::Impl::RejoinRoom(Connection& conn, const RejoinRoomMsg& message) {
   for (std::size_t i = 0; i < std::min(expected.size(), message.Secret.size()); ++i)
     diff = static_cast<std::uint8_t>(diff | (expected[i] ^ message.Secret[i]));
   if (diff != 0 || expected.empty()) {
-    spdlog::warn("peer {} ({}) was refused a rejoin of room '{}' as user '{}': wrong secret", conn.Id,
-                 conn.Address, room->Name, conn.UserId);
-    OperationFailed(conn, Operation::RejoinRoom, ReturnCode::REJOIN_DENIED, "rejoin refused");
+    LogWith({.Room = room->Name, .Peer = conn.Id, .Code = ReturnCode::REJOIN_DENIED}, spdlog::level::warn,
+            "peer {} ({}) was refused a rejoin of room '{}' as user '{}': wrong secret", conn.Id,
+            conn.Address, room->Name, conn.UserId);
+    OperationFailed(conn, Operation::RejoinRoom, ReturnCode::REJOIN_DENIED, "rejoin refused", message.Name);
     return;
   }
   Enter(conn, *room, JoinKind::Rejoined);
 }
 
-void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive) {
+void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive, bool connectionLost) {
   Room* room = conn.InRoom;
   if (room == nullptr) return;
   const std::int32_t number = conn.Actor;
@@ -294,25 +300,31 @@ void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive) {
   Metrics.Players.fetch_sub(1, std::memory_order_relaxed);
   auto it = room->Actors.find(number);
   if (it == room->Actors.end()) return;
-  const bool keep = becomeInactive && room->Options.PlayerTtlMs > 0;
+  const std::int64_t ttlMs = room->Options.PlayerTtlMs;
+  const std::int64_t keepMs = connectionLost ? std::max<std::int64_t>(ttlMs, Config.RejoinWindowMs) : ttlMs;
+  const bool keep = becomeInactive && keepMs > 0;
   const std::int64_t now = detail::NowUs();
   if (room->Session) room->Session->MemberGone(number, keep, now);
   if (keep) {
     it->second.Conn = nullptr;
     it->second.InactiveSinceUs = now;
+    it->second.KeptUntilUs = now + keepMs * 1000;
+    it->second.AwaitingRejoin = connectionLost && keepMs > ttlMs;
   } else {
     room->Actors.erase(it);
   }
   PlayerLeftMsg left{number, keep};
   Broadcast(*room, CHANNEL_CONTROL, Encode(MessageType::PlayerLeft, left));
-  spdlog::info("peer {} left room '{}' (actor {}{})", conn.Id, room->Name, number,
-               keep ? ", place kept" : "");
+  LogWith({.Room = room->Name, .Peer = conn.Id, .Code = {}}, spdlog::level::info,
+          "peer {} left room '{}' (actor {}{})", conn.Id, room->Name, number,
+          keep ? fmt::format(", place kept {} ms", keepMs) : "");
   const std::int32_t oldMaster = room->Master;
   UpdateMaster(*room);
   if (room->Master != oldMaster) {
     MasterChangedMsg master{room->Master};
     Broadcast(*room, CHANNEL_CONTROL, Encode(MessageType::MasterChanged, master));
-    spdlog::info("room '{}': master client is now actor {}", room->Name, room->Master);
+    LogWith({.Room = room->Name, .Peer = -1, .Code = {}}, spdlog::level::info,
+            "room '{}': master client is now actor {}", room->Name, room->Master);
   }
   if (room->ActiveCount() == 0) {
     room->EmptySinceUs = now;
@@ -321,7 +333,7 @@ void Server::Impl::LeaveRoom(Connection& conn, bool becomeInactive) {
 }
 
 void Server::Impl::RemoveRoom(Room& room) {
-  spdlog::info("room '{}' closed", room.Name);
+  LogWith({.Room = room.Name, .Peer = -1, .Code = {}}, spdlog::level::info, "room '{}' closed", room.Name);
   for (auto& [number, actor] : room.Actors)
     if (actor.Conn != nullptr) {
       actor.Conn->InRoom = nullptr;
@@ -334,17 +346,24 @@ void Server::Impl::RemoveRoom(Room& room) {
 void Server::Impl::ExpireRooms(std::int64_t nowUs) {
   std::vector<Room*> gone;
   for (auto& [key, room] : Rooms) {
-    const std::int64_t ttl = static_cast<std::int64_t>(room->Options.PlayerTtlMs) * 1000;
     std::vector<std::int32_t> expired;
-    for (const auto& [number, actor] : room->Actors)
-      if (actor.Conn == nullptr && nowUs - actor.InactiveSinceUs >= ttl) expired.push_back(number);
+    bool awaitingRejoin = false;
+    for (const auto& [number, actor] : room->Actors) {
+      if (actor.Conn != nullptr) continue;
+      if (nowUs >= actor.KeptUntilUs) {
+        expired.push_back(number);
+      } else {
+        awaitingRejoin = awaitingRejoin || actor.AwaitingRejoin;
+      }
+    }
     for (const std::int32_t number : expired) {
       room->Actors.erase(number);
       if (room->Session) room->Session->MemberGone(number, false, nowUs);
       PlayerLeftMsg left{number, false};
       Broadcast(*room, CHANNEL_CONTROL, Encode(MessageType::PlayerLeft, left));
     }
-    if (room->ActiveCount() == 0 && room->EmptySinceUs >= 0 &&
+    // A room nobody is in lives on for its empty-room time-to-live, and while a lost player may rejoin.
+    if (room->ActiveCount() == 0 && room->EmptySinceUs >= 0 && !awaitingRejoin &&
         nowUs - room->EmptySinceUs >= static_cast<std::int64_t>(room->Options.EmptyRoomTtlMs) * 1000)
       gone.push_back(room.get());
   }

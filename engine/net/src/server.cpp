@@ -7,12 +7,47 @@
 #include <thread>
 
 #include "engine/net/detail/server_impl.h"
+#include "engine/net/log_fields.h"
 
 namespace relay {
 
 using detail::Connection;
 
-Server::Impl::Impl(ServerConfig config) : Config(std::move(config)), Random(std::random_device{}()) {}
+namespace {
+
+std::string_view OperationName(Operation op) {
+  switch (op) {
+    case Operation::Connect:
+      return "Connect";
+    case Operation::CreateRoom:
+      return "CreateRoom";
+    case Operation::JoinRoom:
+      return "JoinRoom";
+    case Operation::JoinRandom:
+      return "JoinRandom";
+    case Operation::RejoinRoom:
+      return "RejoinRoom";
+    case Operation::LeaveRoom:
+      return "LeaveRoom";
+    case Operation::SetRoomProperties:
+      return "SetRoomProperties";
+    case Operation::SetPlayerProperties:
+      return "SetPlayerProperties";
+    case Operation::SetRoomOptions:
+      return "SetRoomOptions";
+    case Operation::RaiseEvent:
+      return "RaiseEvent";
+    case Operation::SelectRegion:
+      return "SelectRegion";
+  }
+  return "Operation";
+}
+
+}  // namespace
+
+Server::Impl::Impl(ServerConfig config) : Config(std::move(config)), Random(std::random_device{}()) {
+  Metrics.Version = Config.Version;
+}
 
 Server::Impl::~Impl() {
   Rooms.clear();
@@ -34,6 +69,7 @@ bool Server::Impl::Start(std::string* error) {
   }
   Host->maximumPacketSize = MAX_PACKET_BYTES;
   Host->maximumWaitingData = MAX_PACKET_BYTES * 2;
+  Metrics.StartedUs.store(ServerMetrics::NowUs(), std::memory_order_relaxed);
   spdlog::info("relay server listening on {}:{} (regions {}, app id '{}', at most {} rooms)", Config.BindHost,
                detail::BoundPort(Host), fmt::join(Config.Regions, ","), Config.AppId, Config.MaxRooms);
   return true;
@@ -43,15 +79,22 @@ void Server::Impl::SendTo(Connection& conn, std::uint8_t channel, const Bytes& b
   if (!conn.Failed) detail::Send(conn.Peer, channel, bytes, reliable);
 }
 
-void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code,
-                                   const std::string& text) {
+void Server::Impl::OperationFailed(Connection& conn, Operation op, std::int32_t code, const std::string& text,
+                                   std::string_view room) {
+  if (room.empty() && conn.InRoom != nullptr) room = conn.InRoom->Name;
+  LogWith({.Room = room, .Peer = conn.Id, .Code = code}, spdlog::level::info,
+          "peer {} ({}) {} refused: {} ({} {})", conn.Id, conn.Address, OperationName(op), text,
+          ReturnCodeName(code), code);
   OperationFailedMsg message{op, code, text};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::OperationFailed, message));
 }
 
 void Server::Impl::Fail(Connection& conn, DisconnectCause cause, const std::string& reason) {
   if (conn.Failed) return;
-  spdlog::warn("peer {} ({}) dropped: {}", conn.Id, conn.Address, reason);
+  LogWith({.Room = conn.InRoom != nullptr ? std::string_view(conn.InRoom->Name) : std::string_view(),
+           .Peer = conn.Id,
+           .Code = {}},
+          spdlog::level::warn, "peer {} ({}) dropped: {}", conn.Id, conn.Address, reason);
   Metrics.DroppedPeers.fetch_add(1, std::memory_order_relaxed);
   if (conn.InRoom != nullptr) LeaveRoom(conn, true);
   conn.Failed = true;
@@ -59,7 +102,8 @@ void Server::Impl::Fail(Connection& conn, DisconnectCause cause, const std::stri
 }
 
 void Server::Impl::Refuse(Connection& conn, std::int32_t code, const std::string& reason) {
-  spdlog::info("peer {} ({}) refused: {} ({})", conn.Id, conn.Address, reason, ReturnCodeName(code));
+  LogWith({.Room = {}, .Peer = conn.Id, .Code = code}, spdlog::level::info, "peer {} ({}) refused: {} ({})",
+          conn.Id, conn.Address, reason, ReturnCodeName(code));
   Metrics.RefusedHandshakes.fetch_add(1, std::memory_order_relaxed);
   RefusedMsg refused{code, reason};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Refused, refused));
@@ -85,18 +129,19 @@ void Server::Impl::HandleConnect(ENetPeer* peer, std::uint32_t data) {
   conn->LastHeardMs = enet_time_get();
   conn->WindowStartUs = conn->ConnectedUs;
   conn->Address = address;
-  detail::ConfigurePeer(peer);
+  detail::ConfigurePeer(peer, Config.PeerTimeoutMs);
   peer->data = conn.get();
   Connections[conn->Id] = std::move(conn);
   Metrics.Connections.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Server::Impl::HandleDisconnect(ENetPeer* peer) {
+void Server::Impl::HandleDisconnect(ENetPeer* peer, bool lost) {
   auto* conn = static_cast<Connection*>(peer->data);
   peer->data = nullptr;
   if (conn == nullptr) return;
-  spdlog::info("peer {} ({}) disconnected", conn->Id, conn->Address);
-  if (conn->InRoom != nullptr) LeaveRoom(*conn, true);
+  LogWith({.Room = {}, .Peer = conn->Id, .Code = {}}, spdlog::level::info, "peer {} ({}) {}", conn->Id,
+          conn->Address, lost ? "lost" : "disconnected");
+  if (conn->InRoom != nullptr) LeaveRoom(*conn, true, lost);
   Metrics.Connections.fetch_sub(1, std::memory_order_relaxed);
   Connections.erase(conn->Id);
 }
@@ -111,9 +156,9 @@ void Server::Impl::DropSilentPeers() {
       silent.push_back(conn.get());
   for (Connection* conn : silent) {
     ENetPeer* peer = conn->Peer;
-    spdlog::info("peer {} ({}) timed out: nothing heard for {} ms", conn->Id, conn->Address,
-                 Config.PeerTimeoutMs);
-    HandleDisconnect(peer);
+    LogWith({.Room = {}, .Peer = conn->Id, .Code = {}}, spdlog::level::info,
+            "peer {} ({}) timed out: nothing heard for {} ms", conn->Id, conn->Address, Config.PeerTimeoutMs);
+    HandleDisconnect(peer, true);
     enet_peer_reset(peer);
   }
 }
@@ -180,8 +225,9 @@ void Server::Impl::HandleHello(Connection& conn, std::span<const std::uint8_t> b
   conn.At = Connection::Stage::Welcomed;
   WelcomeMsg welcome{conn.UserId, Config.Regions};
   SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Welcome, welcome));
-  spdlog::info("peer {} ({}) hello: user '{}' nickname '{}' app version '{}'", conn.Id, conn.Address,
-               conn.UserId, conn.Nickname, hello.AppVersion);
+  LogWith({.Room = {}, .Peer = conn.Id, .Code = {}}, spdlog::level::info,
+          "peer {} ({}) hello: user '{}' nickname '{}' app version '{}'", conn.Id, conn.Address, conn.UserId,
+          conn.Nickname, hello.AppVersion);
 }
 
 void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel,
@@ -302,7 +348,9 @@ void Server::Impl::Service(int maxWaitMs) {
         enet_packet_destroy(event.packet);
         break;
       case ENET_EVENT_TYPE_DISCONNECT:
-        HandleDisconnect(event.peer);
+        // A client that says goodbye sends its cause; a link that timed out carries none.
+        HandleDisconnect(event.peer,
+                         event.data != static_cast<enet_uint32>(DisconnectCause::DisconnectByClientLogic));
         break;
       case ENET_EVENT_TYPE_NONE:
         break;
@@ -330,6 +378,7 @@ void Server::Impl::CloseAll(DisconnectCause cause) {
 void Server::Impl::Drain(std::int64_t timeLimitMs) {
   if (IsDraining) return;
   IsDraining = true;
+  Metrics.Draining.store(true, std::memory_order_relaxed);
   DrainDeadlineUs = detail::NowUs() + timeLimitMs * 1000;
   std::size_t running = 0;
   std::vector<Connection*> idle;

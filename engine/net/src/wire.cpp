@@ -1,42 +1,15 @@
 #include "engine/net/wire.h"
 
+#include "engine/text/utf8.h"
+
 namespace relay {
 
 bool IsCleanUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      if ((lead < 0x20 && lead != '\t') || lead == 0x7f) return false;
-      ++i;
-      continue;
-    }
-    std::size_t extra = 0;
-    std::uint32_t code = 0;
-    if ((lead & 0xe0) == 0xc0) {
-      extra = 1;
-      code = lead & 0x1fu;
-    } else if ((lead & 0xf0) == 0xe0) {
-      extra = 2;
-      code = lead & 0x0fu;
-    } else if ((lead & 0xf8) == 0xf0) {
-      extra = 3;
-      code = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t MIN_FOR_LENGTH[] = {0, 0x80, 0x800, 0x10000};
-    if (code < MIN_FOR_LENGTH[extra] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return false;
-    i += extra + 1;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7f) return false;
   }
-  return true;
+  return lattice::IsValidUtf8(text);
 }
 
 bool WriteStream::Blob(Bytes& value, std::size_t max) {

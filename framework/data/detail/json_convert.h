@@ -90,7 +90,8 @@ I IntegerFromJson(const Json& json, const std::string& path) {
   } else {
     Mismatch(path, "an integer", json);
   }
-  throw JsonError("JSON error at '" + path + "': " + json.dump() + " does not fit the field's integer type");
+  throw JsonError("JSON error at '" + path + "': " + Dump(json, false) +
+                  " does not fit the field's integer type");
 }
 
 template <typename T>

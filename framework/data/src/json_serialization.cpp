@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/text/json_nesting.h"
 #include "framework/data/content_resources.h"
 
 namespace Foundry::Proto {
@@ -36,6 +37,7 @@ std::string_view KindName(const Json& json) {
 }  // namespace
 
 Json Parse(std::string_view text) {
+  if (auto tooDeep = lattice::CheckJsonDepth(text)) throw JsonError("Invalid JSON: " + *tooDeep);
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& error) {

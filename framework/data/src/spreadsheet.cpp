@@ -57,7 +57,12 @@ void CheckResponse(const lattice::WebResponse& response) {
 template <typename T>
 T ReadAnswer(const lattice::WebResponse& response) {
   CheckResponse(response);
-  std::optional<T> answer = JsonSerialization::DeserializeObject<T>(response.Body);
+  std::optional<T> answer;
+  try {
+    answer = JsonSerialization::DeserializeObject<T>(response.Body);
+  } catch (const JsonError& error) {
+    throw JsonError(std::string("the spreadsheet service's answer: ") + error.what());
+  }
   if (!answer) throw JsonError("JSON error: the service answered null");
   return std::move(*answer);
 }

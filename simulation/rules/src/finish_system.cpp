@@ -52,6 +52,25 @@ void FinishSystem::UpdateEntity(SimFrame& frame, EntityHandle entity, PlayerLink
   }
 }
 
+bool FinishSystem::IsLastMap(SimFrame& frame) {
+  const Globals& globals = GlobalsOf(frame);
+  return globals.MapsFinished >= 3 ||
+         globals.MapsFinished + 1 >= frame.RuntimeConfig<RuntimeConfig>().MapsToPlay;
+}
+
+bool FinishSystem::IsMatchDecided(SimFrame& frame) {
+  if (!IsLastMap(frame) || GlobalsOf(frame).IsMapFinished) return false;
+  auto filter = frame.MakeFilter<Agent>(false);
+  EntityHandle entity;
+  Agent* agent;
+  int agents = 0;
+  while (filter.Next(entity, agent)) {
+    if (!agent->IsFinished() && !agent->IsEliminated()) return false;
+    ++agents;
+  }
+  return agents > 0;
+}
+
 int32_t FinishSystem::GetQualifyingCount(SimFrame& frame) {
   const Globals& globals = GlobalsOf(frame);
   const auto& config = frame.RuntimeConfig<RuntimeConfig>();
@@ -167,6 +186,7 @@ void FinishSystem::FinishPlayers(SimFrame& frame) {
 
 void FinishSystem::FinishMap(SimFrame& frame) {
   Globals& globals = GlobalsOf(frame);
+  globals.MatchTimeoutCounter = Fixed{};  // decided: the time-out has nothing left to do
   if (globals.MapsFinished + 1 >= frame.RuntimeConfig<RuntimeConfig>().MapsToPlay) return;  // the last map
   globals.IsMapFinished = true;
   globals.MapFinishTimer = Fixed{};

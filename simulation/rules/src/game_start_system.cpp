@@ -17,6 +17,14 @@ void GameStartSystem::GameRestart(lattice::SimFrame& frame) {
   globals.StartingCounter = GetCounter(frame);
   globals.LastCounterEvent = NO_COUNTER_EVENT;
   globals.FinishedCount = 0;
+  globals.MatchTimeoutCounter = Fixed{};
+}
+
+void GameStartSystem::ArmMapTimeout(lattice::SimFrame& frame) {
+  const auto& config = frame.RuntimeConfig<RuntimeConfig>();
+  // The tutorial is played alone and ends when its player finishes, however long that takes.
+  const bool armed = config.MatchTimeout > 0 && !config.IsTutorial;
+  GlobalsOf(frame).MatchTimeoutCounter = armed ? Fixed::FromInt(config.MatchTimeout) : Fixed{};
 }
 
 Fixed GameStartSystem::GetCounter(lattice::SimFrame& frame) {
@@ -32,6 +40,7 @@ void GameStartSystem::Update(lattice::SimFrame& frame) {
     if (globals.AllPlayersJoined) {
       if (!globals.InputEnabled) {
         globals.InputEnabled = true;
+        ArmMapTimeout(frame);
         frame.RaiseEvent(EventMatchStartCounter{0});
       }
     } else {

@@ -9,8 +9,9 @@ void TimeoutFinishSystem::Update(lattice::SimFrame& frame) {
   if (globals.IsMapFinished || globals.MatchTimeoutCounter.Raw <= 0) return;
   globals.MatchTimeoutCounter = globals.MatchTimeoutCounter - frame.DeltaTime();
   if (globals.MatchTimeoutCounter.Raw > 0) return;
-  globals.IsMapFinished = true;
+  // Time is up: everybody still undecided is decided now, and the map ends as a decided map does.
   FinishSystem::FinishPlayers(frame);
+  FinishSystem::FinishMap(frame);
 }
 
 }  // namespace game

@@ -70,7 +70,10 @@ TEST_F(PlayerModelTest, StoredProfilesLoadAsWrittenWithoutNewProfileDefaults) {
 }
 
 TEST_F(PlayerModelTest, AnUnreadableProfileIsKeptAsideAndANewOneStarts) {
-  const std::string texts[] = {R"({"Trophies":"many")", "null", R"({"Trophies":[1]})"};
+  const std::string texts[] = {
+      R"({"Trophies":"many")", "null",
+      "{\"UnlockedMaps\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+      R"({"Trophies":[1]})"};
   lattice::LogCapture log;
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -83,7 +86,9 @@ TEST_F(PlayerModelTest, AnUnreadableProfileIsKeptAsideAndANewOneStarts) {
   EXPECT_EQ(store->GetString("PM.unreadable"), texts[0]);
   EXPECT_EQ(store->GetString("PM.unreadable.2"), texts[1]);
   EXPECT_EQ(store->GetString("PM.unreadable.3"), texts[2]);
-  EXPECT_EQ(store->GetString(PlayerModel::PREFERENCE_KEY), texts[2]);  // replaced by the next Save only
+  EXPECT_EQ(store->GetString("PM.unreadable.4"), texts[3]);
+  EXPECT_TRUE(log.Contains("error", "nested deeper than 64 levels"));
+  EXPECT_EQ(store->GetString(PlayerModel::PREFERENCE_KEY), texts[3]);  // replaced by the next Save only
   PlayerModel::Save();
   Reopen();
   EXPECT_EQ(store->GetString("PM.unreadable"), texts[0]);

@@ -1,9 +1,11 @@
 #include "engine/app/preference_store.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +107,9 @@ TEST(PreferenceStore, AProcessKilledDuringAFlushLeavesOldOrNewValues) {
   constexpr int KEYS = 64;
   std::mt19937 random(20240611);
   int lastGeneration = 0;
+  // The writer's pace depends on the machine and its load: while rounds end before any flush finished,
+  // the writer is given longer, so that kills keep landing in the middle of flushes.
+  useconds_t patience = 2000;
   for (int round = 0; round < 60; ++round) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -121,7 +126,7 @@ TEST(PreferenceStore, AProcessKilledDuringAFlushLeavesOldOrNewValues) {
         if (!store->Save()) _exit(3);
       }
     }
-    usleep(static_cast<useconds_t>(2000 + random() % 25000));
+    usleep(patience + static_cast<useconds_t>(random() % 25000));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -139,6 +144,7 @@ TEST(PreferenceStore, AProcessKilledDuringAFlushLeavesOldOrNewValues) {
                   std::string(300, static_cast<char>('a' + generation % 26)) + std::to_string(generation));
       }
     }
+    if (generation == lastGeneration) patience = std::min<useconds_t>(patience * 2, 400000);
     lastGeneration = generation;
   }
   EXPECT_GT(lastGeneration, 60) << "the writer hardly ever finished a flush: the test shows nothing";

@@ -61,6 +61,29 @@ TEST(BitStream, TextsAreNullableAndCountedInBytes) {
   EXPECT_EQ(b, name);
 }
 
+TEST(BitStream, TextThatIsNotUtf8FailsBothWays) {
+  std::optional<std::string> bad = std::string("n\xFFme");
+  BitStream out;
+  out.Serialize(bad);
+  EXPECT_FALSE(out.Ok());
+  EXPECT_TRUE(out.ToBytes().empty());
+
+  // The same bytes written by hand (a peer that skips the check) fail to read, and the text is null.
+  BitStream raw;
+  bool isNull = false;
+  uint16_t count = 4;
+  raw.Serialize(isNull);
+  raw.Serialize(count);
+  for (char c : *bad)
+    raw.WriteBits(static_cast<uint8_t>(c), 8);
+  BitStream in(raw.ToBytes());
+  std::optional<std::string> read = std::string("old");
+  in.Serialize(read);
+  EXPECT_FALSE(in.Ok());
+  EXPECT_NE(in.Error().find("UTF-8"), std::string::npos) << in.Error();
+  EXPECT_FALSE(read.has_value());
+}
+
 TEST(BitStream, ReadingPastTheEndFailsAndStaysFailed) {
   const std::vector<uint8_t> bytes{0xFF};
   BitStream in(bytes);

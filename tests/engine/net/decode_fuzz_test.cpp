@@ -1,12 +1,14 @@
 // Every decoder of outside bytes against mutated and random packets: decoding never reads out of
 // bounds (run under the sanitizers), never accepts trailing bytes and never returns a record past its
-// bounds. A fixed seed keeps failures repeatable.
+// bounds. A fixed seed keeps failures repeatable; scripts/soak-fuzz runs it long. The parsers of
+// outside JSON and the game's records have theirs in tests/tools/outside_input_fuzz_test.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 
 #include "engine/net/protocol.h"
+#include "engine/support/fuzz.h"
 
 namespace relay {
 namespace {
@@ -71,30 +73,12 @@ TEST(DecodeFuzz, SamplesDecodeAndMutationsFailCleanly) {
     Bytes trailing = decoder.Sample;
     trailing.push_back(0);
     EXPECT_FALSE(decoder.Decode(trailing)) << decoder.Name;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < lattice::fuzz::Iterations(3000); ++i) {
       Bytes packet = decoder.Sample;
-      const int edits = 1 + static_cast<int>(random() % 4);
-      for (int e = 0; e < edits && !packet.empty(); ++e) {
-        const std::size_t at = 1 + random() % std::max<std::size_t>(1, packet.size() - 1);
-        switch (random() % 4) {
-          case 0:
-            packet[at % packet.size()] = static_cast<std::uint8_t>(random());
-            break;
-          case 1:
-            packet.insert(packet.begin() + static_cast<std::ptrdiff_t>(at % (packet.size() + 1)),
-                          static_cast<std::uint8_t>(random()));
-            break;
-          case 2:
-            packet.erase(packet.begin() + static_cast<std::ptrdiff_t>(at % packet.size()));
-            break;
-          case 3:
-            packet.resize(at % (packet.size() + 1));
-            break;
-        }
-      }
+      lattice::fuzz::Mutate(packet, random);
       decoder.Decode(packet);  // must not crash or read out of bounds; either answer is fine
     }
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < lattice::fuzz::Iterations(500); ++i) {
       Bytes garbage(random() % 64);
       for (auto& byte : garbage)
         byte = static_cast<std::uint8_t>(random());

@@ -224,6 +224,8 @@ TEST_F(Faults, ADestroyedClientLeavesAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "no wait for a time-out";
 }
 
+// A paused phone app: seven seconds without a word, well within the server's silence limit (and ENet's
+// own time-out, which must not be shorter): it keeps its place, and catches up when it comes back.
 TEST_F(Faults, AStalledClientDoesNotSlowTheOthersAndCatchesUpAfter) {
   Member a, b, stalled;
   std::vector<Member*> all{&a, &b, &stalled};
@@ -231,9 +233,10 @@ TEST_F(Faults, AStalledClientDoesNotSlowTheOthersAndCatchesUpAfter) {
   ASSERT_TRUE(DriveUntil(
       all, [&] { return a.Client.Log.Ticks.size() >= 30; }, 2s));
   const std::size_t before = a.Client.Log.Ticks.size();
-  DriveFor({&a, &b}, 5000ms);  // `stalled` is not serviced at all, like a stopped process
+  DriveFor({&a, &b}, 7000ms);  // `stalled` is not serviced at all, like a stopped process
   const std::size_t during = a.Client.Log.Ticks.size() - before;
-  EXPECT_GE(during, 290u) << "about 60 ticks a second without the stalled client";
+  EXPECT_GE(during, 410u) << "about 60 ticks a second without the stalled client";
+  EXPECT_TRUE(a.Client.Log.Left.empty()) << "seven seconds of silence do not cost the place";
   ASSERT_TRUE(DriveUntil(
       all, [&] { return stalled.Client.Log.Ticks.size() >= a.Client.Log.Ticks.size() - 5; }, 3s));
   for (std::size_t i = 0; i < stalled.Client.Log.Ticks.size(); ++i)
@@ -254,6 +257,23 @@ TEST_F(Faults, AKilledServerIsReportedAsADisconnectionWithinFiveSeconds) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_EQ(a.Client.Log.Disconnects[0], DisconnectCause::ServerTimeout);
   EXPECT_EQ(a.Client.Net.State(), ClientState::Disconnected);
+  EXPECT_NE(a.Client.Net.LastErrorMessage().find("stopped answering"), std::string::npos)
+      << "the cause is told even though the server said nothing: " << a.Client.Net.LastErrorMessage();
+  EXPECT_EQ(a.Client.Net.LastDisconnectCause(), DisconnectCause::ServerTimeout);
+}
+
+TEST_F(Faults, AConnectionWithoutAServerFailsWithItsCause) {
+  TestClient lonely;
+  ClientSettings settings = Settings(UnusedUdpPort());
+  settings.TimeoutMs = 1000;
+  ASSERT_TRUE(lonely.Net.Connect(settings));
+  ASSERT_TRUE(PumpUntil(
+      {&lonely}, [&] { return !lonely.Log.Disconnects.empty(); }, 4s));
+  EXPECT_EQ(lonely.Log.Disconnects[0], DisconnectCause::ConnectFailed);
+  EXPECT_EQ(lonely.Net.LastDisconnectCause(), DisconnectCause::ConnectFailed);
+  const std::string& why = lonely.Net.LastErrorMessage();
+  EXPECT_NE(why.find("no relay server answered at 127.0.0.1:"), std::string::npos) << why;
+  EXPECT_NE(why.find("(ConnectFailed)"), std::string::npos) << why;
 }
 
 TEST_F(Faults, AStoppedServerTellsItsClientsAtOnce) {

@@ -348,5 +348,55 @@ TEST_F(Rejoin, AnEmptyRoomLivesForItsTimeToLiveThenIsGone) {
   EXPECT_EQ(b.Log.JoinFailures[0].Code, ReturnCode::ROOM_NOT_FOUND);
 }
 
+// A lost connection (silence past the limit) keeps the player's place for the rejoin window even in a
+// room without a player time-to-live; a player who says goodbye is gone at once, as before.
+class LostConnection : public LoopbackTest {
+ protected:
+  void SetUp() override { StartServer({.PeerTimeoutMs = 400, .RejoinWindowMs = 1500}); }
+  // Stops servicing `c` until the server gives up on it, then lets its client notice.
+  void Lose(TestClient& c, const std::vector<TestClient*>& others) {
+    PumpFor(others, 900ms);
+    c.Net.Disconnect();
+    ASSERT_TRUE(PumpUntil(With(c, others), [&] { return c.Net.State() == ClientState::Disconnected; }));
+  }
+};
+
+TEST_F(LostConnection, KeepsThePlaceForTheRejoinWindowThenGivesItUp) {
+  TestClient stayer, quitter, lost;
+  CreateRoom(stayer, "kept", Options(4), Settings(Port(), "v1", "stayer"));
+  Join(quitter, "kept", Settings(Port(), "v1", "quitter"), {&stayer});
+  Join(lost, "kept", Settings(Port(), "v1", "lost"), {&stayer});
+  const std::int32_t quitterActor = quitter.Net.LocalActor();
+  const std::int32_t lostActor = lost.Net.LocalActor();
+  quitter.Net.Disconnect();
+  ASSERT_TRUE(PumpUntil({&stayer, &quitter}, [&] { return stayer.Log.Left.size() == 1; }));
+  EXPECT_EQ(stayer.Net.CurrentRoom()->Find(quitterActor), nullptr) << "a goodbye keeps no place";
+
+  Lose(lost, {&stayer});
+  ASSERT_EQ(stayer.Log.Left.size(), 2u);
+  ASSERT_NE(stayer.Net.CurrentRoom()->Find(lostActor), nullptr);
+  EXPECT_TRUE(stayer.Net.CurrentRoom()->Find(lostActor)->IsInactive);
+  ASSERT_TRUE(lost.Net.ReconnectAndRejoin());
+  ASSERT_TRUE(PumpUntil({&stayer, &lost}, [&] { return lost.Net.InRoom(); }));
+  EXPECT_EQ(lost.Net.LocalActor(), lostActor);
+
+  Lose(lost, {&stayer});
+  PumpFor({&stayer}, 1700ms);  // past the window
+  EXPECT_EQ(stayer.Net.CurrentRoom()->Find(lostActor), nullptr);
+  ASSERT_TRUE(lost.Net.ReconnectAndRejoin());
+  ASSERT_TRUE(PumpUntil({&stayer, &lost}, [&] { return !lost.Log.JoinFailures.empty(); }));
+  EXPECT_EQ(lost.Log.JoinFailures[0].Code, ReturnCode::REJOINER_NOT_FOUND);
+}
+
+TEST_F(LostConnection, ARoomWhoseOnlyPlayerWasLostWaitsForTheRejoin) {
+  TestClient solo;
+  CreateRoom(solo, "solo", Options(1), Settings(Port(), "v1", "solo"));
+  const std::int32_t actor = solo.Net.LocalActor();
+  Lose(solo, {});
+  ASSERT_TRUE(solo.Net.ReconnectAndRejoin());
+  ASSERT_TRUE(PumpUntil({&solo}, [&] { return solo.Net.InRoom(); }));
+  EXPECT_EQ(solo.Net.LocalActor(), actor);
+}
+
 }  // namespace
 }  // namespace relay::test

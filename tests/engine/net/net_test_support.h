@@ -1,7 +1,11 @@
 // Loopback fixtures: an embedded server, clients that record their callbacks, and a pump.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -139,6 +143,19 @@ inline void ConnectToMaster(TestClient& c, const ClientSettings& settings,
   ASSERT_TRUE(c.Net.Connect(settings));
   ASSERT_TRUE(PumpUntil(With(c, others), [&] { return c.Net.State() == ClientState::ConnectedToMaster; }))
       << "never reached the master server: " << c.Net.LastErrorMessage();
+}
+
+// A loopback UDP port nobody listens on (the kernel's choice, released again).
+inline std::uint16_t UnusedUdpPort() {
+  const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return ntohs(address.sin_port);
 }
 
 // A server on loopback for one test.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -77,6 +78,20 @@ TEST(GameDataTool, CheckNamesEveryProblem) {
   EXPECT_EQ(run.out.find("\"Canyon\""), std::string::npos) << run.out;  // the file name names it
   std::ofstream(folder / "Broken.json") << "{\"TrophyRoadDatas\": [";
   EXPECT_EQ(RunTool("check " + (folder / "Broken.json").string()).exitCode, 1);
+
+  // Hostile nesting is one line naming the file; a --maps folder that is not there is a usage error.
+  const std::string deep = (folder / "Deep.json").string();
+  std::ofstream(deep) << "{\"TrophyRoadDatas\": " << std::string(200000, '[') << std::string(200000, ']')
+                      << "}";
+  const ToolRun nested = RunTool("check " + deep);
+  EXPECT_EQ(nested.exitCode, 1);
+  EXPECT_EQ(nested.out, deep + ": Invalid JSON: JSON nested deeper than 64 levels (byte 83)\n");
+  const ToolRun noMaps = RunTool("check " + (folder / "ProtoData.json").string() + " --maps " +
+                                 (folder / "no-such-folder").string());
+  EXPECT_EQ(noMaps.exitCode, 2);
+  EXPECT_TRUE(noMaps.out.empty()) << noMaps.out;
+  EXPECT_EQ(std::count(noMaps.err.begin(), noMaps.err.end(), '\n'), 1) << noMaps.err;
+  EXPECT_NE(noMaps.err.find("no-such-folder is not a folder"), std::string::npos) << noMaps.err;
   std::filesystem::remove_all(folder);
 }
 
@@ -93,7 +108,17 @@ TEST(GameDataTool, FetchPrintsTheFixtureAsTheShippedCopy) {
   ToolRun failed = RunTool(arguments + " --api-key " + FIXTURE_KEY);
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_TRUE(failed.out.empty());
-  EXPECT_NE(failed.err.find("game-data: fetch failed: Invalid JSON"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("game-data: fetch failed: the spreadsheet service's answer: Invalid JSON"),
+            std::string::npos)
+      << failed.err;
+
+  service->SetFailure(SheetsService::Failure::DeepJson);
+  failed = RunTool(arguments + " --api-key " + FIXTURE_KEY);
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(
+      failed.err,
+      "game-data: fetch failed: the spreadsheet service's answer: Invalid JSON: JSON nested deeper than 64 "
+      "levels (byte 126)\n");
 
   service->Stop();
   failed = RunTool(arguments + " --api-key " + FIXTURE_KEY);

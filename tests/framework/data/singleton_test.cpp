@@ -45,5 +45,21 @@ TEST(DontDestroyOnLoad, OnlyMarkedObjectsGoAtAReload) {
   EXPECT_EQ(destroyed.back(), "keeper");
 }
 
+struct SceneThing : SceneSingleton<SceneThing> {
+  SceneThing() = default;
+  explicit SceneThing(Unlisted tag) : SceneSingleton(tag) {}
+};
+
+TEST(SceneSingleton, FindsTheFirstLiveObjectAndNeverADeadOne) {
+  EXPECT_EQ(SceneThing::Current(), nullptr);
+  SceneThing standIn{SceneThing::Unlisted{}};
+  EXPECT_FALSE(SceneThing::HasInstance());
+  auto first = std::make_unique<SceneThing>();
+  SceneThing second;
+  EXPECT_EQ(SceneThing::Current(), first.get());
+  first.reset();
+  EXPECT_EQ(SceneThing::Current(), &second);
+}
+
 }  // namespace
 }  // namespace Foundry::Proto

@@ -126,6 +126,8 @@ TEST(Spreadsheet, EveryFailureFailsTheOperationAndLogsWwwErrors) {
   const Case cases[] = {
       {"http 500", SheetsService::Failure::Http500, false, FIXTURE_KEY, "500 Internal Server Error", true},
       {"malformed", SheetsService::Failure::MalformedJson, false, FIXTURE_KEY, "Invalid JSON", false},
+      {"deep nesting", SheetsService::Failure::DeepJson, false, FIXTURE_KEY,
+       "the spreadsheet service's answer: Invalid JSON: JSON nested deeper than 64 levels", false},
       {"duplicate tab", SheetsService::Failure::DuplicateBatchRange, false, FIXTURE_KEY, "twice", false},
       {"closed port", SheetsService::Failure::None, true, FIXTURE_KEY, "onnect", true},
       {"wrong key", SheetsService::Failure::None, false, "wrong-key", "400 Bad Request", true},

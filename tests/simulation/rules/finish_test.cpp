@@ -260,21 +260,96 @@ TEST(MapChange, WithoutAStartDelayTheNextMapStartsOnTheFirstTickAfterTheChange) 
   EXPECT_EQ(counters.back().Value, 0);
 }
 
-TEST(TimeoutFinish, AnArmedTimeOutDecidesEverybodyWithoutEndingTheRound) {
-  Match match(ShortMatch(1));
-  match.StartWithHumans(1);
+// The fixture's bots press nothing and the humans here stay idle, so nobody ever reaches a finish line or
+// a hazard: only the map time-out can end a map. Maps beyond `mapsToPlay` are left unset.
+RuntimeConfig TimedMatch(uint8_t mapsToPlay, int32_t timeoutSeconds = 2) {
+  RuntimeConfig config = ShortMatch(1);
+  config.MapsToPlay = mapsToPlay;
+  config.MatchTimeout = timeoutSeconds;
+  AssetRef* maps[] = {&config.Map2, &config.Map3, &config.Map4};
+  for (int i = mapsToPlay - 1; i < 3; ++i)
+    *maps[i] = AssetRef{};
+  return config;
+}
+
+void SpreadOut(Match& match) {
   const auto characters = match.Characters();
-  for (size_t n = 0; n < 20; ++n)
+  for (size_t n = 0; n < characters.size(); ++n)
     match.TransformOf(characters[n]).Position = At(40 - int64_t(n), 1);
-  match.Globals().MatchTimeoutCounter = Fixed::FromRaw(3 * 1092);
-  match.Run(2);
-  EXPECT_FALSE(match.Globals().IsMapFinished);
-  match.Step();
-  EXPECT_TRUE(match.Globals().IsMapFinished);
+}
+
+// Armed from MatchTimeout when the countdown ends (and counted on that tick), off during the next
+// map's countdown, armed again when it ends. At zero it decides everybody as a decided map does: the
+// front-most Q qualify, the rest are eliminated, and the round ends with EventRoundFinished.
+TEST(TimeoutFinish, TheCountdownsEndArmsTheTimeOutWhichEndsTheMapAsADecidedMap) {
+  Match match(TimedMatch(4));
+  match.StartWithHumans(1);
+  const Fixed tick = Fixed::FromRaw(1092);
+  EXPECT_EQ(match.Globals().MatchTimeoutCounter, Fixed::FromInt(2) - tick);
+  SpreadOut(match);
+  const int32_t armed = match.runner.VerifiedTick() - 1;
+  ASSERT_TRUE(match.RunUntil([&] { return !match.EventsOf("RoundFinished").empty(); }, 200));
+  const int32_t decided = match.EventsOf("RoundFinished")[0].Tick;
+  EXPECT_EQ(decided - armed, 120) << "131072 raw of time-out, 1092 raw per tick: zero or less on the 121st";
   EXPECT_EQ(match.EventsOf("Qualified").size(), 15u);
   EXPECT_EQ(Results(match, "Qualified").front(), (Result{0, 1})) << "front-most first";
-  EXPECT_EQ(match.EventsOf("Eliminated").size(), 5u);
-  EXPECT_TRUE(match.EventsOf("RoundFinished").empty());
+  EXPECT_EQ(Results(match, "Eliminated").back(), (Result{19, 20}));
+  EXPECT_EQ(match.EventsOf("Eliminated").back().Tick, decided);
+  EXPECT_TRUE(match.Globals().IsMapFinished);
+  EXPECT_EQ(match.Globals().MatchTimeoutCounter, Fixed{});
+
+  ASSERT_TRUE(match.RunUntil([&] { return !match.EventsOf("MapChanged").empty(); }, 100));
+  EXPECT_EQ(match.Globals().MatchTimeoutCounter, Fixed{}) << "not armed during the countdown";
+  ASSERT_TRUE(match.RunUntil([&] { return bool(match.Globals().InputEnabled); }, 100));
+  EXPECT_EQ(match.Globals().MatchTimeoutCounter, Fixed::FromInt(2) - tick);
+}
+
+// A map decided before its time is up is not decided again; on the last map the time-out is disarmed,
+// so it cannot mark the map finished and move the match on to an unset map.
+TEST(TimeoutFinish, ADecidedMapDisarmsTheTimeOut) {
+  Match match(TimedMatch(1));
+  match.StartWithHumans(1);
+  for (int n = 1; n <= 15; ++n)
+    Cross(match, {n});
+  EXPECT_EQ(match.Globals().MatchTimeoutCounter, Fixed{});
+  match.Run(300);
+  EXPECT_EQ(match.EventsOf("Qualified").size() + match.EventsOf("Eliminated").size(), 20u);
+  EXPECT_FALSE(match.Globals().IsMapFinished);
+}
+
+// Matches of one and two maps where only the time-out decides: every map ends, the last map ends the
+// match (no round end, no change to the unset next map, no stop), and its position 1 is the best
+// character of the last map: the front-most on a race, the last survivor visited on an elimination map.
+TEST(TimeoutFinish, ShortMatchesEndOnTheirLastMapWithOneBestPosition) {
+  for (const uint8_t maps : {uint8_t{1}, uint8_t{2}}) {
+    SCOPED_TRACE(int{maps});
+    Match match(TimedMatch(maps));
+    match.StartWithHumans(1);
+    SpreadOut(match);
+    const auto lastMap = [&] { return match.EventsOf("MapChanged").size() == size_t{maps} - 1u; };
+    ASSERT_TRUE(match.RunUntil(lastMap, 400));
+    ASSERT_TRUE(match.RunUntil([&] { return bool(match.Globals().InputEnabled); }, 200));
+    const size_t before = match.EventsOf("Qualified").size() + match.EventsOf("Eliminated").size();
+    match.Run(200);  // the time-out, then long past RoundEndDelay
+    EXPECT_EQ(match.EventsOf("RoundFinished").size(), size_t{maps} - 1u);
+    EXPECT_EQ(match.EventsOf("MapChanged").size(), size_t{maps} - 1u);
+    EXPECT_FALSE(match.Globals().IsMapFinished);
+
+    const int32_t lastMapStart = maps == 1 ? 0 : match.EventsOf("MapChanged").back().Tick;
+    size_t decidedOnLast = 0;
+    std::vector<int32_t> firsts;
+    for (const char* kind : {"Qualified", "Eliminated"}) {
+      for (const Recorded& event : match.EventsOf(kind)) {
+        if (event.Tick < lastMapStart) continue;
+        ++decidedOnLast;
+        if (event.Value == 1) firsts.push_back(match.AgentOf(event.Entity).SpawnNumber);
+      }
+    }
+    EXPECT_EQ(decidedOnLast, maps == 1 ? 20u : 15u);
+    EXPECT_EQ(before, maps == 1 ? 0u : 20u);
+    ASSERT_EQ(firsts.size(), 1u) << "one best position on the last map";
+    EXPECT_EQ(firsts[0], maps == 1 ? 0 : 14);
+  }
 }
 
 }  // namespace

@@ -127,6 +127,28 @@ const MapSummary* LoadedContent::FindMap(std::string_view name) const {
   return nullptr;
 }
 
+std::vector<const MapSummary*> LoadedContent::MatchMaps(const std::vector<std::string>& names,
+                                                        std::string* problem) const {
+  auto fail = [&](std::string message) {
+    *problem = std::move(message);
+    return std::vector<const MapSummary*>{};
+  };
+  if (names.empty() || names.size() > 4) return fail("--maps names 1 to 4 maps");
+  std::vector<const MapSummary*> maps;
+  for (const std::string& name : names) {
+    const MapSummary* map = FindMap(name);
+    if (map == nullptr) return fail("no map '" + name + "' in the content (see lattice-match --list-maps)");
+    if (!maps.empty() && maps.back() == map)
+      return fail("map '" + name + "' follows itself: consecutive maps must differ");
+    maps.push_back(map);
+  }
+  for (const MapSummary* map : maps) {
+    if (map->IsTutorial && maps.size() > 1)
+      return fail("the tutorial map '" + map->SceneName + "' is played alone");
+  }
+  return maps;
+}
+
 LoadedContent LoadContent(const fs::path& root) {
   LoadedContent loaded;
   loaded.Assets = std::make_shared<lattice::AssetDatabase>();

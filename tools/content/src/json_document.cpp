@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text/json_nesting.h"
+
 namespace content {
 namespace {
 
@@ -135,8 +137,13 @@ std::string JsonValue::Describe() const {
 }
 
 JsonParseResult ParseJson(std::string_view text) {
-  DocumentBuilder builder;
   JsonParseResult result;
+  // The value type frees its tree recursively: bound the nesting before building one.
+  if (auto tooDeep = lattice::CheckJsonDepth(text)) {
+    result.Error = std::move(*tooDeep);
+    return result;
+  }
+  DocumentBuilder builder;
   const bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, true);
   if (!ok) {
     result.Error = !builder.duplicate.empty()

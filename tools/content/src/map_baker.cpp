@@ -82,6 +82,7 @@ std::string NameOf(const JsonValue& item, const char* kind, size_t index) {
 struct TaggedObject {
   std::string Tag;
   FixedVec2 Position;
+  bool Broken = false;  // its position did not read (reported): counted by the checks, never baked
 };
 
 bool ReadObjects(const Place& place, const JsonValue& objects, std::vector<TaggedObject>& out) {
@@ -119,11 +120,11 @@ bool ReadObjects(const Place& place, const JsonValue& objects, std::vector<Tagge
     }
     if (!item.Find("tag")) at.Fail("tag", "missing");
     if (!item.Find("position")) at.Fail("position", "missing");
-    if (hasTag && hasPosition) {
+    if (hasTag) {
+      object.Broken = !hasPosition;
       out.push_back(object);
-    } else {
-      ok = false;
     }
+    if (!hasTag || !hasPosition) ok = false;
   }
   return ok;
 }
@@ -252,7 +253,18 @@ BakedMap BakeMap(const Place& place, const std::string& mapPath, const JsonValue
   const TaggedObject* finish = nullptr;
   const TaggedObject* left = nullptr;
   const TaggedObject* right = nullptr;
+  // A tagged object whose position is broken was reported already: the checks count it as present.
+  size_t brokenInitial = 0;
+  bool brokenCheckpoint = false, brokenFinish = false, brokenLeft = false, brokenRight = false;
   for (const TaggedObject& object : objects) {
+    if (object.Broken) {
+      if (object.Tag == "InitialSpawnPoint") ++brokenInitial;
+      brokenCheckpoint = brokenCheckpoint || object.Tag == "SpawnPoint";
+      brokenFinish = brokenFinish || object.Tag == "FinishLine";
+      brokenLeft = brokenLeft || object.Tag == "EliminationLeftBound";
+      brokenRight = brokenRight || object.Tag == "EliminationRightBound";
+      continue;
+    }
     if (object.Tag == "InitialSpawnPoint") initial.push_back({object.Position});
     if (object.Tag == "SpawnPoint") checkpoints.push_back({object.Position});
     if (object.Tag == "FinishLine" && finish == nullptr) finish = &object;
@@ -276,17 +288,18 @@ BakedMap BakeMap(const Place& place, const std::string& mapPath, const JsonValue
     at.Fail("MapType", "a map is played as Race or Elimination");
   }
   const size_t slots = level->IsTutorial ? 1 : REGULAR_MATCH_SLOTS;
-  if (level->InitialSpawns.size() < slots) {
+  if (level->InitialSpawns.size() + brokenInitial < slots) {
     place.Fail("objects", std::to_string(level->InitialSpawns.size()) +
                               " InitialSpawnPoint objects: a map needs one for each of the " +
                               std::to_string(slots) + " player slots");
   }
-  if (level->SpawnPoints.empty()) place.Fail("objects", "no SpawnPoint object: characters could not respawn");
-  if (level->MapType == game::MapType::Race && finish == nullptr && !finishGiven) {
+  if (level->SpawnPoints.empty() && !brokenCheckpoint)
+    place.Fail("objects", "no SpawnPoint object: characters could not respawn");
+  if (level->MapType == game::MapType::Race && finish == nullptr && !finishGiven && !brokenFinish) {
     place.Fail("objects", "no FinishLine object on a race map");
   }
   if (level->MapType == game::MapType::Elimination &&
-      ((left == nullptr && !leftGiven) || (right == nullptr && !rightGiven))) {
+      ((left == nullptr && !leftGiven && !brokenLeft) || (right == nullptr && !rightGiven && !brokenRight))) {
     place.Fail("objects",
                "an elimination map needs an EliminationLeftBound and an EliminationRightBound object");
   }

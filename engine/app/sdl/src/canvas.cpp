@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace lattice::app {
 
 std::string DefaultFontPath() {
-  if (const char* custom = std::getenv("LATTICE_FONT")) return custom;
-  return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  if (const char* custom = std::getenv("LATTICE_FONT"); custom != nullptr && *custom != '\0') return custom;
+  return DEFAULT_FONT_PATH;
 }
 
 std::unique_ptr<Canvas> Canvas::Open(const WindowOptions& options, std::string* error) {
@@ -116,7 +117,16 @@ _TTF_Font* Canvas::Font(int size) {
   for (auto& [fontSize, font] : fonts) {
     if (fontSize == size) return font;
   }
-  TTF_Font* font = TTF_OpenFont(DefaultFontPath().c_str(), size);
+  const std::string path = DefaultFontPath();
+  TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+  if (font == nullptr && path != DEFAULT_FONT_PATH) {
+    if (!fontFallbackReported) {
+      std::fprintf(stderr, "font %s cannot be loaded (%s): drawing text with %s\n", path.c_str(),
+                   TTF_GetError(), DEFAULT_FONT_PATH);
+      fontFallbackReported = true;
+    }
+    font = TTF_OpenFont(DEFAULT_FONT_PATH, size);
+  }
   if (font != nullptr) fonts.emplace_back(size, font);
   return font;
 }

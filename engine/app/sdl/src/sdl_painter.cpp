@@ -495,8 +495,13 @@ void SdlPainter::DrawSprite(SpriteRef sprite, const Rect& destination, const Spr
   const int sourceWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(tw) * fill)));
   const SDL_Rect source{how.FlipX ? tw - sourceWidth : 0, 0, sourceWidth, th};
   const SDL_FRect target{destination.X, destination.Y, destination.W * fill, destination.H};
-  SDL_RenderCopyExF(impl->renderer, texture, &source, &target, how.RotationDegrees, nullptr,
-                    how.FlipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  // The software renderer's rotated copy goes through temporary surfaces: plain copies take the fast path.
+  if (how.RotationDegrees == 0 && !how.FlipX) {
+    SDL_RenderCopyF(impl->renderer, texture, &source, &target);
+  } else {
+    SDL_RenderCopyExF(impl->renderer, texture, &source, &target, how.RotationDegrees, nullptr,
+                      how.FlipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  }
 }
 
 Vec2 SdlPainter::MeasureText(std::string_view text, const TextStyle& style) {

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace lattice::app {
 
@@ -141,6 +142,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const PlatformOptions& options, s
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     spdlog::warn("no game controllers: {}", SDL_GetError());  // the game plays on without them
   }
+  // Without a screen the window's pixels need no upload to a GL texture (on the offscreen driver that
+  // would run through a software GL and cost more than the drawing itself).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"))
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::unique_ptr<SdlPlatform> platform(new SdlPlatform());
   platform->options = options;
   Uint32 flags = options.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;

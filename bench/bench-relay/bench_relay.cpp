@@ -2,6 +2,7 @@
 // the input relay collecting 20 inputs and confirming the tick.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/bench_cli.h"
 #include "engine/net/detail/input_session.h"
 #include "engine/net/protocol.h"
 
@@ -75,3 +76,7 @@ void BM_InputSessionTick(benchmark::State& state) {
 BENCHMARK(BM_InputSessionTick);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks("bench-relay", argc, argv);
+}

@@ -1,8 +1,8 @@
-#include "client/meta/player_prefs_bool.h"
+#include "framework/data/player_prefs_bool.h"
 
 #include "engine/app/preference_store.h"
 
-namespace client {
+namespace Foundry::Proto {
 
 bool PlayerPrefsBool::Get(const std::string& key, bool defaultValue) {
   lattice::PreferenceStore& store = lattice::PreferenceStore::Current();
@@ -14,4 +14,4 @@ void PlayerPrefsBool::Set(const std::string& key, bool value) {
   lattice::PreferenceStore::Current().SetInt(key, value ? 1 : 0);
 }
 
-}  // namespace client
+}  // namespace Foundry::Proto
