@@ -98,6 +98,45 @@ TEST(PointerDispatchTest, GlobalDisableStopsDispatchAndCancelsPresses) {
   EXPECT_EQ(scene.clicks, 1);
 }
 
+TEST(PointerDispatchTest, ATapWithinOneFrameStillClicks) {
+  ButtonScene scene;
+  scene.input.InjectPointerDown(1, {300, 150});
+  scene.input.InjectPointerUp(1, {300, 150});
+  scene.Step();
+  EXPECT_EQ(scene.clicks, 1);
+  scene.input.InjectPointerDown(1, {300, 150});
+  scene.input.InjectPointerUp(1, {900, 150});
+  scene.Step();
+  EXPECT_EQ(scene.clicks, 1) << "down on it, up elsewhere: no click";
+}
+
+TEST(PointerDispatchTest, APressIsWhereThePointerWentDown) {
+  ButtonScene scene;
+  scene.input.InjectPointerDown(1, {900, 150});
+  scene.input.InjectPointerMove(1, {300, 150});  // onto the button within the same frame
+  scene.Step();
+  EXPECT_FALSE(scene.button->IsPressed());
+  scene.Release({300, 150});
+  EXPECT_EQ(scene.clicks, 0);
+}
+
+TEST(PointerDispatchTest, APointerDownWhileDispatchIsOffIsIgnoredUntilItLifts) {
+  ButtonScene scene;
+  scene.canvas.SetInputEnabled(false);
+  scene.Press({300, 150});
+  scene.canvas.SetInputEnabled(true);
+  scene.Move({310, 150});
+  scene.Release({310, 150});
+  EXPECT_EQ(scene.clicks, 0);
+  scene.Press({300, 150});  // pressed while held by dispatch, then dispatch goes off and on
+  scene.canvas.SetInputEnabled(false);
+  scene.canvas.SetInputEnabled(true);
+  scene.Release({300, 150});
+  EXPECT_EQ(scene.clicks, 0);
+  scene.Tap({300, 150});
+  EXPECT_EQ(scene.clicks, 1);
+}
+
 // What a press-feedback component sees.
 class PressRecorder : public Component {
  public:
