@@ -10,10 +10,14 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<int64_t> allocations{0};
+thread_local int64_t threadAllocations = 0;
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (counting.load(std::memory_order_relaxed)) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
+  }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -30,7 +34,11 @@ int64_t CountedAllocations() {
   return allocations.load(std::memory_order_relaxed);
 }
 
-AllocationScope::AllocationScope() : start(CountedAllocations()) {
+int64_t CountedAllocationsOnThisThread() {
+  return threadAllocations;
+}
+
+AllocationScope::AllocationScope() : start(CountedAllocations()), threadStart(threadAllocations) {
   Resume();
 }
 AllocationScope::~AllocationScope() {

@@ -5,10 +5,14 @@
 //   PredictionWindow/<map>   the worst frame a client renders after a late input: restore the verified
 //                            frame, then 9 ticks (the verified one and 8 predicted) each followed by a
 //                            save into the frame ring (the verified one also checksummed, as the
-//                            session does); the time is per window, against 16.7 ms of a 60 Hz frame
+//                            session does on a relay's checksum tick: the worst window); the time is
+//                            per window, against 16.7 ms of a 60 Hz frame
 //   SessionStep/<map>        one tick through the session runner (its frame ring, checksums, events)
 //   SyncTest7/<map>          the same with the sync test at distance 7: the tick, then the last 7 ticks
 //                            re-simulated from the saved frame and their checksums compared
+//   ContinuousSession/<map>, ContinuousNetworkedSession/<map>
+//                            20-minute sessions that never go back to an earlier frame (see
+//                            continuous_session.cpp)
 //
 // Every benchmark reports allocs_per_tick, the heap allocations of its timed part per simulated tick
 // (re-simulated ticks of the sync test not counted as ticks), and the characters alive on the warm frame
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench-match/allocation_counter.h"
+#include "bench/bench-match/continuous_session.h"
 #include "bench/bench-match/warm_match.h"
 #include "bench/support/bench_cli.h"
 #include "engine/physics/frame/physics_frame.h"
@@ -229,6 +234,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("SyncTest7/" + map).c_str(), SessionTick, map, SYNC_TEST_DEPTH)
         ->Unit(benchmark::kMicrosecond);
   }
+  for (const std::string& map : headline)
+    bench::RegisterContinuousSessions(map);
   for (const std::string& map : maps) {
     if (std::find(headline.begin(), headline.end(), map) != headline.end()) continue;
     benchmark::RegisterBenchmark(("MatchTick/" + map).c_str(), MatchTick, map)->Unit(benchmark::kMicrosecond);

@@ -426,11 +426,18 @@ void BM_BoxCast_Box2D(benchmark::State& state) {
   Finish(state, total);
 }
 
-// The per-tick preparation of the entity colliders, against moving Box2D's kinematic proxies.
+// The per-tick preparation of the entity colliders, against moving Box2D's kinematic proxies. Every
+// pass moves the characters by a raw unit, as Box2D's does, so that no world shape is kept from the pass
+// before; the other entity colliders stand still, as they do in a tick.
 void BM_PrepareEntities_Lattice(benchmark::State& state) {
   CollisionWorld2D world;
+  std::vector<EntityCollider2D> nudged = TheScene().Entities;
+  for (size_t i = 0; i < nudged.size() && i < TheScene().Characters.size(); ++i)
+    nudged[i].Transform.Position.X.Raw += 1;
+  bool even = false;
   for (auto _ : state) {
-    world.SetEntities(TheScene().Entities);
+    even = !even;
+    world.SetEntities(even ? TheScene().Entities : nudged);
     benchmark::ClobberMemory();
   }
   Finish(state, 0);

@@ -22,6 +22,10 @@
 #include "engine/app/ui/automation.h"
 #include "engine/app/ui/canvas.h"
 
+namespace Foundry::Proto {
+class GameAudio;
+}
+
 namespace lattice::app {
 class SdlPlatform;
 class SdlPainter;
@@ -36,7 +40,9 @@ struct GameOptions {
   bool Hidden = false;     // no window on screen (headless runs and screenshots)
   bool FakeClock = false;  // every frame is exactly 1/60 s and nothing waits (tests, scripted runs)
   bool DevelopmentBuild = true;
-  int64_t MaxFrames = 0;  // end after this many frames (0: until closed or the match is over)
+  bool Mute = false;                  // no sound device (headless runs need none)
+  bool PaintOnlyScreenshots = false;  // headless: draw only the frames a screenshot is taken of
+  int64_t MaxFrames = 0;              // end after this many frames (0: until closed or the match is over)
   std::map<uint64_t, std::string> Screenshots;  // frame number -> PNG file
   std::string ContentRoot;
   LocalMatchSetup Match;
@@ -76,11 +82,13 @@ class GameApp {
   void AdvanceSession(const lattice::app::FrameClock& clock);
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
+  void OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified);
 
   GameOptions options;
   std::unique_ptr<lattice::app::SdlPlatform> platform;
   std::unique_ptr<lattice::app::SpriteRegistry> sprites;
   std::unique_ptr<lattice::app::SdlPainter> painter;
+  std::unique_ptr<Foundry::Proto::GameAudio> audio;
   std::unique_ptr<lattice::app::TimeSource> time;
   std::unique_ptr<lattice::app::AppLoop> loop;
   std::unique_ptr<lattice::app::ui::Canvas> canvas;
@@ -94,6 +102,9 @@ class GameApp {
   MatchRenderer world;
   ChangeMovementSystem* controllerSwitch = nullptr;  // development builds: Tab switches the controller
   std::optional<uint64_t> decidedAtFrame;
+  std::string
+      winner;  // the match's winner ("you" for the local player) once its last map gave out position 1
+  std::vector<lattice::app::Subscription> results;
   int exitCode = 0;
 };
 

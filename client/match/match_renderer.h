@@ -12,6 +12,7 @@
 #include "client/match/match_art.h"
 #include "client/match/world_camera.h"
 #include "engine/app/painter.h"
+#include "engine/ecs/map_asset.h"
 #include "engine/ecs/sim_frame.h"
 #include "engine/ecs/transform.h"
 #include "engine/physics/frame/physics_frame.h"
@@ -24,6 +25,7 @@ struct MatchRenderOptions {
   bool FollowLocal = true;
   std::string Caption;   // shown in a pill at the top left (the map's display name when empty)
   float UnitsHigh = 17;  // world units from the bottom of the screen to the top
+  float UnitsWide = 14;  // at least this many across (upright screens)
   std::string Banner;    // shown large across the middle (the match's outcome); empty for none
 };
 
@@ -72,6 +74,7 @@ class MatchRenderer {
   bool artFound = false;
   WorldCamera camera;
   bool cameraPlaced = false;
+  const lattice::MapAsset* cameraMap = nullptr;  // the map the camera was placed on
   float backgroundBaseY = 0;
   const lattice::StaticColliderSet* coveredFor = nullptr;  // the map topCovered was worked out for
   std::vector<uint8_t> topCovered;                         // per static collider

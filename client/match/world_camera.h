@@ -14,9 +14,14 @@ struct WorldCamera {
   float PixelsPerUnit = 40;
   lattice::app::Vec2 Screen{1280, 720};
 
-  // The zoom that shows about this many world units from the bottom of the screen to the top.
-  static float ZoomFor(lattice::app::Vec2 screen, float unitsHigh) {
-    return std::max(1.0f, screen.Y / unitsHigh);
+  // The zoom that shows about `unitsHigh` world units from the bottom of the screen to the top, and at
+  // least `unitsWide` across (a phone held upright shows more height instead of a narrow slice).
+  static float ZoomFor(lattice::app::Vec2 screen, float unitsHigh, float unitsWide) {
+    return std::max(1.0f, std::min(screen.Y / unitsHigh, screen.X / unitsWide));
+  }
+  // The scale of interface sizes given at the 1920x1080 reference (1080x1920 upright).
+  static float ReferenceScale(lattice::app::Vec2 screen) {
+    return std::min(std::max(screen.X, screen.Y) / 1920.0f, std::min(screen.X, screen.Y) / 1080.0f);
   }
 
   lattice::app::Vec2 ToScreen(float x, float y) const {

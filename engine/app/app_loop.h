@@ -60,6 +60,9 @@ struct LoopSteps {
   std::function<void(Painter&)> PaintWorld;
   std::function<void(Painter&)> PaintUi;
   std::function<void(uint64_t frame)> AfterPresent;  // screenshots, scripted steps
+  // Whether this frame is drawn at all (headless runs draw only the frames they take pictures of);
+  // unset: every frame.
+  std::function<bool(uint64_t frame)> ShouldPaint;
 };
 
 class AppLoop {

@@ -1,5 +1,6 @@
 // The asset database: every asset of the content, by id and by path. Filled before a session starts and
-// read-only while it runs.
+// read-only while it runs. Lookups by id, which ticks make many of, go through a flat open-addressing
+// table (ids are hashes already, so their low bits index it); the ordered map keeps the id order.
 #pragma once
 
 #include <map>
@@ -47,8 +48,15 @@ class AssetDatabase {
   size_t Size() const { return byId.size(); }
 
  private:
+  struct Slot {
+    AssetId Id = 0;  // 0: empty
+    const Asset* Entry = nullptr;
+  };
+  void Index(const Asset* asset);
+
   std::map<AssetId, std::unique_ptr<Asset>> byId;
   std::map<std::string, AssetId, std::less<>> byPath;
+  std::vector<Slot> table;  // a power of two, at most half full
 };
 
 }  // namespace lattice

@@ -48,12 +48,15 @@ struct Fixed {
     return Fixed{product >> FRACTIONAL_BITS};
   }
   // (a << 16) / b computed in 128 bits and truncated toward zero. Division by zero saturates to the
-  // largest magnitude with the dividend's sign (zero over zero is zero) instead of trapping.
+  // largest magnitude with the dividend's sign (zero over zero is zero) instead of trapping. A dividend
+  // below 2^47 in magnitude keeps a << 16 within 64 bits, and the 64-bit division gives the same bits.
   friend constexpr Fixed operator/(Fixed a, Fixed b) {
     if (b.Raw == 0) {
       if (a.Raw == 0) return Fixed{0};
       return Fixed{a.Raw > 0 ? INT64_MAX : INT64_MIN};
     }
+    constexpr int64_t SHIFTABLE = int64_t{1} << (63 - FRACTIONAL_BITS);
+    if (a.Raw > -SHIFTABLE && a.Raw < SHIFTABLE) return Fixed{(a.Raw * ONE_RAW) / b.Raw};
     const Int128 quotient = (static_cast<Int128>(a.Raw) * ONE_RAW) / b.Raw;
     return Fixed{static_cast<int64_t>(static_cast<UInt128>(quotient))};
   }

@@ -88,6 +88,12 @@ class InputRelay {
   std::uint32_t EstimatedServerTick() const;
   // How early this client's latest input reached the server before its tick began (negative: late).
   std::int32_t InputLeadUs() const { return inputLeadUs_; }
+  // The clock to send input by: the input of tick t goes out when it reaches t's start. It is the
+  // server's clock estimate shifted by an offset that the server's measured input lead steers, so that
+  // input arrives INPUT_LEAD_TARGET_US before its tick starts whatever the round-trip estimate's error.
+  static constexpr std::int64_t INPUT_LEAD_TARGET_US = 1000;
+  std::int64_t SendClockUs() const;
+  std::int64_t SendOffsetUs() const { return sendOffsetUs_; }
   // Delivery statistics: ticks waiting for an earlier one, and how often a gap was asked for again.
   std::size_t BufferedTicks() const { return early_.size(); }
   std::uint64_t ResendRequests() const { return resendRequests_; }
@@ -118,6 +124,7 @@ class InputRelay {
   std::int64_t syncLocalUs_ = 0;
   std::int64_t syncServerUs_ = 0;
   std::int32_t inputLeadUs_ = 0;
+  std::int64_t sendOffsetUs_ = 0;  // added to the server clock estimate for sending
 };
 
 }  // namespace relay

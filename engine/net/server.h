@@ -27,7 +27,12 @@ struct ServerConfig {
   // A player whose connection was lost (silence, or the link's time-out) keeps its place, and the room
   // lives on, this long at least, whatever the room's player time-to-live, so that it can rejoin.
   std::uint32_t RejoinWindowMs = 60000;
-  std::uint32_t HelloTimeoutMs = 5000;  // a connection must say hello within this time
+  // A connection must say hello within this time. A burst of connections (a thousand players of fifty
+  // rooms at once) queues hellos behind each other's handshakes and retransmissions for seconds.
+  std::uint32_t HelloTimeoutMs = 15000;
+  // Receive and send buffers of the socket, so that a burst of datagrams waits in the kernel instead
+  // of being dropped; the kernel may grant less (net.core.rmem_max / wmem_max), which the start logs.
+  std::size_t SocketBufferBytes = 8u << 20;
   std::uint32_t MaxControlMessagesPerSecond = 300;
   std::uint32_t MaxUnreliableMessagesPerSecond = 1000;
 };

@@ -7,6 +7,11 @@
 // first ones in that order are kept and QueryCount::Found tells how many there were.
 //
 // Coordinates must stay within +-8192 units so that the exact 128-bit products cannot overflow.
+//
+// The entity colliders have a broad phase of their own: their bounds sorted by left edge (re-sorted by
+// insertion when colliders move, so a tick's few moves cost little), which a query searches from the
+// widest collider's width left of its own box. A collider given again with the same record and
+// transform keeps the world shape made for it before.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +85,7 @@ class CollisionWorld2D {
   struct EntityShape {
     detail::WorldShape Shape;
     Collider2D Collider;
+    Transform2D Pose;  // where Shape was placed
   };
 
   template <typename Visit>
@@ -90,10 +96,17 @@ class CollisionWorld2D {
   bool CastFirst(const detail::WorldShape& query, FixedVec2 translation, uint32_t layerMask, uint32_t options,
                  Hit2D* hit) const;
   void DrawHits(std::span<const Hit2D> hits) const;
+  void SortEntities() const;
 
   const StaticBroadPhase2D* staticColliders = nullptr;
   std::vector<EntityEntry> entities;
   std::vector<EntityShape> entityShapes;
+  // Entity indexes by ascending left edge (then index), brought up to date by the next query. The world
+  // is the tick's scratch, rebuilt from the frame every tick; the index orders candidates only, never
+  // results, so being brought up to date lazily changes nothing a peer computes.
+  mutable std::vector<int32_t> byLeftEdge;  // determinism: reviewed (a lazy index of this tick's colliders)
+  mutable int64_t widestRaw = 0;            // determinism: reviewed (the index's bound); the widest collider
+  mutable bool unsorted = false;            // determinism: reviewed (whether the index needs sorting)
 };
 
 }  // namespace lattice

@@ -68,7 +68,9 @@ class QueryBatch2D {
     QueryCount Result;
   };
 
-  int32_t Add(const Query& query, int32_t maxHits);
+  // A new query's record, or null when the batch is full.
+  Query* Add(Kind type, bool firstHitOnly, int32_t maxHits);
+  int32_t IndexOf(const Query* query) const;
 
   std::vector<Query> queries;
   std::vector<Hit2D> hits;

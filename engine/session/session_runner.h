@@ -4,8 +4,13 @@
 // predicted input (the local slots' own input, the last confirmed input of the others) and is
 // recomputed from the verified frame whenever the verified frame advances. Locally every input is
 // confirmed at once, so the two coincide. Events are delivered through the EventDispatcher with the
-// predicted/withdrawn/confirmed rules; verified frames are saved in a ring and checksummed; the sync
-// test re-simulates the last N ticks after every verified tick and compares checksums.
+// predicted/withdrawn/confirmed rules; verified frames are saved in a ring; the sync test re-simulates
+// the last N ticks after every verified tick and compares checksums.
+//
+// Checksums are computed when they are needed: every frame while the sync test runs, every N-th frame
+// for a relay (ChecksumInterval), and any frame still in the ring when it is asked for. A running
+// session allocates nothing per tick once its buffers have grown to the session's needs: confirmed
+// ticks, local inputs, early events and checksums live in rings and pools that keep their room.
 #pragma once
 
 #include <array>
@@ -25,7 +30,11 @@ struct SessionSettings {
   int HistoryFrames = 16;         // saved verified frames; at least SyncTestDepth + 2
   int MaxPrediction = 8;          // ticks the predicted frame may run ahead of the verified one
   int SyncTestDepth = 0;          // 0: off; N: after each verified tick re-simulate the last N ticks
-  int ChecksumHistory = 1 << 16;  // verified checksums kept
+  int ChecksumHistory = 1 << 16;  // verified checksums kept (a ring)
+  // Frames checksummed as they are verified: frame t + 1 for every tick t that is a multiple of the
+  // interval (the checksums a relay is sent); 0 for none. Other frames are checksummed on demand while
+  // they are in the ring of saved frames.
+  int ChecksumInterval = 0;
 };
 
 // One slot's data for one tick, owned by the runner.
@@ -59,9 +68,9 @@ class SessionRunner {
 
   // --- Prediction: confirmed input may arrive later than the local player's own. ---
   // Confirmed input for a tick at or after the verified tick; ticks arrive in any order.
-  void Confirm(TickInputRecord input);
+  void Confirm(const TickInputRecord& input);
   // The local player's own input for a tick it has not confirmed yet.
-  void SetLocalInput(int slot, int32_t tick, std::vector<uint8_t> input);
+  void SetLocalInput(int slot, int32_t tick, const std::vector<uint8_t>& input);
   // Verifies every tick whose input is confirmed, then predicts up to the target tick (bounded by
   // MaxPrediction ahead of the verified tick).
   TickResult Update(int32_t targetTick);
@@ -75,7 +84,8 @@ class SessionRunner {
   bool IsRunning() const { return started && failure.empty(); }
   const std::string& Failure() const { return failure; }
   const std::optional<SyncTestFailure>& SyncFailure() const { return syncFailure; }
-  // Checksum of a verified frame by number, if it is still kept.
+  // Checksum of a verified frame by number: kept for the last ChecksumHistory frames when computed as
+  // they were verified (see ChecksumInterval), computed now for a frame still in the ring.
   std::optional<uint64_t> VerifiedChecksum(int32_t frame) const;
   // A read-only view for the view layer (it must not change the frame).
   SimFrame View(bool predictedFrame);
@@ -99,16 +109,38 @@ class SessionRunner {
     EventId Id;
     std::vector<std::byte> Bytes;
   };
+  // The events delivered early for one predicted tick: a slot of a ring by tick, whose buffers keep
+  // their room from one use to the next (Events[0, Count) are live).
+  struct PredictedTickEvents {
+    int32_t Tick = -1;
+    std::vector<RecordedEvent> Events;
+    size_t Count = 0;
+  };
+  struct LocalInput {
+    int Slot = 0;
+    int32_t Tick = 0;
+    bool Live = false;
+    std::vector<uint8_t> Input;
+  };
+  struct ChecksumEntry {
+    int32_t Frame = -1;
+    bool Known = false;
+    uint64_t Value = 0;
+  };
+  using ConfirmedMap = std::map<int32_t, TickInputRecord>;
 
   TickResult Fail(std::string message);
+  void AllocateFrames();
   TickResult VerifyNext();
   TickResult PredictNext();
   TickResult RunSyncTest();
   void BuildTickInput(const TickInputRecord& record, TickInput& out) const;
-  TickInputRecord PredictedInput(int32_t tick) const;
+  void FillPredictedInput(int32_t tick);
   void DeliverVerified(int32_t tick, const EventBuffer& buffer);
   void DeliverPredicted(int32_t tick, const EventBuffer& buffer);
+  PredictedTickEvents& PredictedEventsOf(int32_t tick);
   void SaveVerified();
+  bool ChecksumNeededAtSave(int32_t frame) const;
 
   std::unique_ptr<Simulation> simulation;
   SessionSettings settings;
@@ -127,16 +159,17 @@ class SessionRunner {
   std::string failure;
   std::optional<SyncTestFailure> syncFailure;
 
-  // A steady session allocates nothing per tick: the map nodes of verified ticks and of old checksums
-  // are reused for new ones, and the sync test's history is a ring.
-  std::map<int32_t, TickInputRecord> confirmed;  // awaiting verification
-  std::map<int32_t, TickInputRecord>::node_type spareConfirmed;
+  ConfirmedMap confirmed;                               // awaiting verification, in any order
+  std::vector<ConfirmedMap::node_type> spareConfirmed;  // nodes of verified ticks, reused
   std::vector<TickInputRecord> history;  // simulated confirmed ticks, for the sync test (a ring)
   size_t historyNext = 0;
   std::array<SlotInputRecord, MAX_PLAYER_SLOTS> lastConfirmed;
-  std::map<std::pair<int, int32_t>, std::vector<uint8_t>> localInputs;  // (slot, tick) -> input
-  std::map<int32_t, std::vector<RecordedEvent>> predictedEvents;        // delivered early, by tick
-  std::map<int32_t, uint64_t> checksums;
+  TickInputRecord predictedRecord;      // the input of the tick being predicted
+  std::vector<LocalInput> localInputs;  // the local slots' unverified inputs; dead entries reused
+  std::vector<PredictedTickEvents> predictedEvents;  // by tick modulo its size
+  PredictedTickEvents spareEvents;                   // the recomputed tick's events, swapped into the ring
+  std::vector<bool> matchedEvents;
+  mutable std::vector<ChecksumEntry> checksums;  // by frame modulo its size
   std::function<void(const TickInputRecord&)> confirmedObserver;
 };
 

@@ -315,7 +315,7 @@ FAMILIES = {
                     detail="#FFB020", deco="pipes", clouds="#DDE3EC"),
     "sky": dict(sky=("#A0C4FF", "#E4EEFF"), far="#FFFFFF", near="#F1F5FF", top="#FFFFFF", earth="#B9C8F5",
                 detail="#94A8E8", deco="balloons", clouds="#FFFFFF"),
-    "volcano": dict(sky=("#5C2A2A", "#B8553A"), far="#6E3434", near="#4E2727", top="#7A4E3A", earth="#3E2C2C",
+    "volcano": dict(sky=("#5C2A2A", "#B8553A"), far="#6E3434", near="#4E2727", top="#B86B45", earth="#3E2C2C",
                     detail="#FF6B3D", deco="embers", clouds="#9C5A4A"),
     "glacier": dict(sky=("#BFE6FF", "#DFF6FF"), far="#E8F7FF", near="#CBEAFB", top="#FFFFFF", earth="#BFEFFF",
                     detail="#8FD3F0", deco="crystals", clouds="#FFFFFF"),
@@ -362,7 +362,7 @@ def backgrounds():
         # Clouds: a wide, tiling band with transparent sky between.
         clouds = "".join(cloud(x, y, s, f["clouds"]) for x, y, s in ((120, 70, 1.4), (420, 40, 1.0), (700, 90, 1.7), (930, 50, 0.9)))
         if family == "volcano":
-            clouds = "".join(cloud(x, y, s, f["clouds"], 0.55) for x, y, s in ((150, 60, 1.8), (600, 40, 2.2), (900, 80, 1.3)))
+            clouds = "".join(cloud(x, y, s, f["clouds"], 0.55) for x, y, s in ((150, 70, 1.6), (600, 80, 1.7), (900, 80, 1.3)))
         put(f"{base}/clouds", svg(1024, 160, clouds))
         # Far layer: soft hills (mountains for canyon, volcano and glacier; a skyline for the factory).
         far = f["far"]
@@ -381,12 +381,24 @@ def backgrounds():
                         blocks.append(f'<rect x="{wx}" y="{wy}" width="12" height="16" rx="3" fill="#FFE8A3" opacity="0.55"/>')
                 x += w
             far_svg = "".join(blocks)
-        elif family in ("canyon", "volcano", "glacier"):
+        elif family == "canyon":
+            # Mesas: flat-topped buttes with a band of darker rock.
+            mesas = []
+            for x, w, h in ((20, 200, 200), (250, 150, 260), (430, 250, 170), (700, 170, 240), (890, 120, 190)):
+                top = 400 - h
+                mesas.append(f'<path d="M{x} 400 L{x + 18} {top + 14} Q{x + 22} {top} {x + 40} {top} L{x + w - 40} {top} '
+                             f'Q{x + w - 22} {top} {x + w - 18} {top + 14} L{x + w} 400 Z" fill="{far}" stroke="{shade(far, -0.12)}" stroke-width="6" stroke-linejoin="round"/>')
+                mesas.append(f'<rect x="{x + 14}" y="{top + 40}" width="{w - 28}" height="16" fill="{shade(far, -0.1)}"/>')
+            far_svg = "".join(mesas) + f'<rect x="0" y="330" width="1024" height="70" fill="{shade(far, -0.06)}"/>'
+
+        elif family in ("volcano", "glacier"):
             far_svg = f'<path d="{mountains_path(1024, 400, 400, 5, 1.3)}" fill="{far}" stroke="{shade(far, -0.1)}" stroke-width="6" stroke-linejoin="round"/>'
             if family == "glacier":
                 far_svg += f'<path d="{mountains_path(1024, 400, 400, 5, 1.3)}" fill="none" stroke="#FFFFFF" stroke-width="3"/>'
             if family == "volcano":
-                far_svg += '<path d="M460 400 L520 170 L560 170 L620 400 Z" fill="#5A2E2E"/><ellipse cx="540" cy="172" rx="26" ry="8" fill="#FF6B3D"/>'
+                far_svg += ('<path d="M430 400 L515 168 Q540 160 565 168 L650 400 Z" fill="#4A2424" stroke="#3A1C1C" stroke-width="6" stroke-linejoin="round"/>'
+                            '<ellipse cx="540" cy="170" rx="24" ry="7" fill="#FF6B3D"/>'
+                            '<path d="M528 172 Q522 220 530 260 Q536 290 528 330" fill="none" stroke="#FF6B3D" stroke-width="7" stroke-linecap="round" opacity="0.85"/>')
         elif family == "sky":
             far_svg = "".join(cloud(x, y, s, "#FFFFFF", 0.95) for x, y, s in ((80, 330, 3.2), (330, 350, 2.6), (560, 320, 3.4), (820, 345, 2.8), (1010, 330, 3.0)))
             far_svg += '<rect x="0" y="360" width="1024" height="40" fill="#FFFFFF" opacity="0.95"/>'
@@ -464,11 +476,12 @@ def three_slice(name, fill, top_face, line, height=40, extra_mid="", extra_cap="
     """A pill-ended slab as a left cap, a stretchable middle and a right cap, each `height` tall."""
     r = height / 2
     inset = 2.5
-    # Left cap: a half pill of width r.
-    left = (f'<path d="M{r} {inset} A{r - inset} {r - inset} 0 0 0 {r} {height - inset} Z" fill="{fill}" stroke="{line}" stroke-width="{inset * 2}" stroke-linejoin="round"/>'
-            f'<path d="M{r} {inset} A{r - inset} {r - inset} 0 0 0 {inset + 1} {r * 0.8} L{r} {r * 0.8} Z" fill="{top_face}"/>'
-            f'<rect x="{r - 0.5}" y="{inset * 2}" width="2" height="{height - inset * 4}" fill="{fill}"/>'
-            f'<rect x="{r - 0.5}" y="{inset * 2}" width="2" height="{r * 0.8 - inset * 2}" fill="{top_face}"/>')
+    # Left cap: a half pill of width r (+1 to overlap the middle). Only the arc is outlined, so no line
+    # shows where the cap meets the middle.
+    arc = f"M{r + 1} {inset} L{r} {inset} A{r - inset} {r - inset} 0 0 0 {r} {height - inset} L{r + 1} {height - inset}"
+    left = (f'<path d="{arc} Z" fill="{fill}"/>'
+            f'<path d="M{r + 1} {inset} L{r} {inset} A{r - inset} {r - inset} 0 0 0 {inset + 1} {r * 0.8} L{r + 1} {r * 0.8} Z" fill="{top_face}"/>'
+            f'<path d="{arc}" fill="none" stroke="{line}" stroke-width="{inset * 2}" stroke-linejoin="round"/>')
     put(f"{name}_left", svg(r + 1, height, left + extra_cap, stretch=True))
     right = f'<g transform="translate({r + 1} 0) scale(-1 1)">{left}</g>'
     put(f"{name}_right", svg(r + 1, height, right + extra_cap, stretch=True))
@@ -656,10 +669,10 @@ def logo():
         parts.append(f'<g transform="rotate({rot} {x} 100)"><rect x="{x - 34}" y="58" width="68" height="84" rx="22" fill="{colour}" stroke="{outline_of(colour)}" stroke-width="6"/>'
                      f'<rect x="{x - 24}" y="66" width="30" height="14" rx="7" fill="#FFFFFF" opacity="0.35"/>'
                      f'<text x="{x}" y="124" font-family="Quicksand, sans-serif" font-weight="bold" font-size="64" text-anchor="middle" fill="#FFFFFF" stroke="{outline_of(colour)}" stroke-width="3" paint-order="stroke">{letter}</text></g>')
-    parts.append('<rect x="170" y="158" width="300" height="76" rx="38" fill="#2B2D42"/>'
-                 '<text x="320" y="214" font-family="Quicksand, sans-serif" font-weight="bold" font-size="56" text-anchor="middle" fill="#FFFFFF">PARTY</text>')
-    parts.append('<circle cx="500" cy="176" r="16" fill="#FFD166" stroke="#B8860B" stroke-width="4"/><circle cx="140" cy="186" r="10" fill="#4DA3FF" stroke="#1F5FB3" stroke-width="3"/>')
-    put("ui/logo", svg(640, 250, "".join(parts)))
+    parts.append('<rect x="132" y="158" width="300" height="76" rx="38" fill="#2B2D42"/>'
+                 '<text x="282" y="214" font-family="Quicksand, sans-serif" font-weight="bold" font-size="56" text-anchor="middle" fill="#FFFFFF">PARTY</text>')
+    parts.append('<circle cx="466" cy="180" r="16" fill="#FFD166" stroke="#B8860B" stroke-width="4"/><circle cx="102" cy="190" r="10" fill="#4DA3FF" stroke="#1F5FB3" stroke-width="3"/>')
+    put("ui/logo", svg(564, 250, "".join(parts)))
 
 
 # ---------------------------------------------------------------------------------------------------- main

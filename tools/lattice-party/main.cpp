@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--portrait", portrait, "a phone held upright: swaps width and height");
   cli.add_flag("--headless", headless, "no window; the local player is scripted; fast");
   cli.add_flag("--fast", options.FakeClock, "every frame is exactly 1/60 s and nothing waits");
+  cli.add_flag("--mute", options.Mute, "no sound (headless runs are muted)");
   cli.add_option("--max-frames", options.MaxFrames, "end after this many frames")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     options.Hidden = true;
     options.FakeClock = true;
     options.Match.ScriptedLocalPlayer = true;
+    options.Mute = true;
+    options.PaintOnlyScreenshots = true;
   }
   if (const char* user = std::getenv("USER");
       user != nullptr && std::string(user) != "root" && options.Match.NickName == "You" && !headless) {

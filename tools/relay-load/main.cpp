@@ -3,7 +3,9 @@
 // Every room gets --clients-per-room clients that start a session, send scripted input for each tick
 // when their clock reaches it, and send a hash of the confirmed input stream as their checksum, so the
 // server's comparison runs too. Prints rooms held, confirmed ticks per second, input-to-confirm
-// latency percentiles, the late-input rate and desyncs. Bounded in clients and time; loopback only.
+// latency percentiles, the late-input rate and desyncs. Rooms whose setup did not complete within its
+// time bound are reported as setup failures, apart from the steady-state figures; --stagger-ms spaces
+// the connections out (0: one burst). Bounded in clients and time; loopback only.
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <poll.h>
@@ -68,12 +70,13 @@ class LoadClient final : public relay::InputRelayListener {
   relay::Client Net;
   bool Failed = false;
 
-  // Sends the input of every tick whose start the client's clock has reached.
+  // Sends the input of every tick whose start the client's send clock has reached (the relay steers it
+  // so that the input arrives just before the server's tick starts).
   void SendDueInput(std::int64_t nowUs) {
     relay::InputRelay& relay = Net.Relay();
     if (!relay.Running() || !relay.HasClock()) return;
     const std::int64_t period = 1'000'000 / relay.Info().TickRate;
-    const std::int64_t serverNow = relay.EstimatedServerTimeUs();
+    const std::int64_t serverNow = relay.SendClockUs();
     if (relay.LastConfirmedTick() != relay::NO_TICK)
       nextInput_ = std::max(nextInput_, relay.LastConfirmedTick() + 1);
     while (static_cast<std::int64_t>(nextInput_) * period <= serverNow) {
@@ -90,7 +93,7 @@ class LoadClient final : public relay::InputRelayListener {
     const relay::InputRelay& relay = const_cast<relay::Client&>(Net).Relay();
     if (!relay.Running() || !relay.HasClock()) return 2000;
     const std::int64_t period = 1'000'000 / relay.Info().TickRate;
-    return static_cast<std::int64_t>(nextInput_) * period - relay.EstimatedServerTimeUs();
+    return static_cast<std::int64_t>(nextInput_) * period - relay.SendClockUs();
   }
 
   void OnTickConfirmed(const relay::ConfirmedTick& tick) override {
@@ -144,6 +147,7 @@ struct Options {
   std::size_t ClientsPerRoom = 0;
   int Seconds = 0;
   std::uint16_t TickRate = 60;
+  int StaggerMs = 5;  // pause after every wave of ten connections
 };
 
 // Drives the rooms of one thread: sets them up, plays, and reports whether each room held.
@@ -156,23 +160,17 @@ class Worker {
         clients_.push_back(std::make_unique<LoadClient>(c == 0, Totals_, measuring_));
   }
   Totals Totals_;
-  std::size_t RoomsHeld = 0;
-  std::size_t Reached = 0;  // clients that reached the master server
-  std::string Cause;        // why the first client that did not reach it failed
+  std::size_t RoomsSetUp = 0;  // every client's session running when the setup ended
+  std::size_t RoomsHeld = 0;   // and still so at the end
+  std::size_t Reached = 0;     // clients that reached the master server
+  std::string Cause;           // why the first client that did not reach it failed
 
   void Run(Clock::time_point setupDeadline, const std::atomic<bool>& stop, std::atomic<std::size_t>& ready) {
     Setup(setupDeadline);
+    RoomsSetUp = CountRunningRooms();
     ready.fetch_add(1);
     Play(stop);
-    const std::size_t perRoom = options_.ClientsPerRoom;
-    for (std::size_t r = 0; r * perRoom < clients_.size(); ++r) {
-      bool held = true;
-      for (std::size_t c = 0; c < perRoom; ++c) {
-        LoadClient& client = *clients_[r * perRoom + c];
-        held = held && !client.Failed && client.Net.Relay().Running();
-      }
-      RoomsHeld += held ? 1 : 0;
-    }
+    RoomsHeld = CountRunningRooms();
     for (auto& client : clients_)
       client->Net.Disconnect();
     const auto until = Clock::now() + std::chrono::milliseconds(500);
@@ -186,6 +184,20 @@ class Worker {
  private:
   std::string RoomName(std::size_t r) const {
     return "load-" + std::to_string(::getpid()) + "-" + std::to_string(firstRoom_ + r);
+  }
+
+  std::size_t CountRunningRooms() {
+    const std::size_t perRoom = options_.ClientsPerRoom;
+    std::size_t running = 0;
+    for (std::size_t r = 0; r * perRoom < clients_.size(); ++r) {
+      bool held = true;
+      for (std::size_t c = 0; c < perRoom; ++c) {
+        LoadClient& client = *clients_[r * perRoom + c];
+        held = held && !client.Failed && client.Net.Relay().Running();
+      }
+      running += held ? 1 : 0;
+    }
+    return running;
   }
 
   void ServiceAll() {
@@ -220,7 +232,7 @@ class Worker {
       clients_[i]->Net.Connect(settings);
       if (i % 10 == 9) {
         ServiceAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(options_.StaggerMs));
       }
     }
     // A client whose connection failed is done waiting: without a server every one fails within the
@@ -319,6 +331,10 @@ int main(int argc, char** argv) {
   app.add_option("--tick-rate", options.TickRate, "Session ticks per second")
       ->check(CLI::Range(1, static_cast<int>(relay::MAX_TICK_RATE)))
       ->capture_default_str();
+  app.add_option("--stagger-ms", options.StaggerMs,
+                 "Pause after every ten connections (0: every client connects at once)")
+      ->check(CLI::Range(0, 1000))
+      ->capture_default_str();
   app.add_option("--threads", threads, "Threads driving the clients")
       ->check(CLI::Range(1, 32))
       ->capture_default_str();
@@ -386,14 +402,18 @@ int main(int argc, char** argv) {
 
   Totals totals;
   std::size_t held = 0;
+  std::size_t setUp = 0;
   for (auto& worker : workers) {
     totals.Add(worker->Totals_);
     held += worker->RoomsHeld;
+    setUp += worker->RoomsSetUp;
   }
   const double ticksPerSecond = static_cast<double>(totals.Ticks) / measured;
   const double lateRate = totals.SlotTicks == 0 ? 0.0
                                                 : 100.0 * static_cast<double>(totals.LateSlots) /
                                                       static_cast<double>(totals.SlotTicks);
+  // Setup failures apart: the figures below are the steady state of the rooms that were set up.
+  std::printf("setup failures: %zu of %zu rooms\n", options.Rooms - setUp, options.Rooms);
   std::printf("rooms held: %zu/%zu\n", held, options.Rooms);
   std::printf("confirmed ticks/s: %.1f (%.1f per room)\n", ticksPerSecond,
               held == 0 ? 0.0 : ticksPerSecond / static_cast<double>(held));

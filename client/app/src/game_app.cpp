@@ -6,11 +6,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
 #include "client/meta/game_settings.h"
 #include "engine/app/sdl/sdl_painter.h"
 #include "engine/app/sdl/sdl_platform.h"
 #include "engine/app/sdl/sprite_registry.h"
+#include "engine/app/ui/theme.h"
+#include "framework/services/audio/game_audio.h"
+#include "simulation/rules/finish_system.h"
 
 namespace client {
 
@@ -51,6 +55,10 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
   app->painter = std::make_unique<lattice::app::SdlPainter>(app->platform->Renderer(), app->sprites.get());
   app->platform->SetPainter(app->painter.get());
 
+  app->audio = options.Mute ? Foundry::Proto::GameAudio::Silent(root) : Foundry::Proto::GameAudio::Open(root);
+  SetUiClickSound(
+      [] { Foundry::Proto::MetaAudioManager::Instance().PlaySFX(Foundry::Proto::AudioClipType::UIClick); });
+
   if (options.FakeClock) {
     app->time = std::make_unique<lattice::app::FakeTimeSource>();
   } else {
@@ -77,10 +85,19 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
 
   MatchView& matchView = MatchView::Create(*app->canvas, app->loop->Input());
   if (options.DevelopmentBuild) {
-    GameApp* self = app.get();
+    GameApp* owner = app.get();
     app->controllerSwitch = &matchView.Emplace<ChangeMovementSystem>(
-        app->loop->Input(), [self]() -> MatchSession* { return self->Session(); });
+        app->loop->Input(), [owner]() -> MatchSession* { return owner->Session(); });
   }
+  GameApp* self = app.get();
+  self->results.push_back(self->hub.Subscribe<game::EventPlayerQualified>(
+      [self](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
+        self->OnResult(e.PlayerEntity, e.PlayerRef.Index, e.Position, true);
+      }));
+  self->results.push_back(self->hub.Subscribe<game::EventPlayerEliminated>(
+      [self](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
+        self->OnResult(e.PlayerEntity, e.PlayerRef.Index, e.Position, false);
+      }));
   app->WireSteps();
   if (!app->StartLocalMatch(options.Match, error)) {
     if (badMatch != nullptr) *badMatch = true;
@@ -93,6 +110,8 @@ GameApp::~GameApp() {
   EndSession();
   if (canvas) canvas.reset();  // screens (and their tweens' targets) go before the tween manager
   tweens.KillAll();
+  SetUiClickSound({});
+  audio.reset();  // the sound device closes before the window and SDL
 }
 
 void GameApp::EndSession() {
@@ -107,8 +126,45 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
   session->SetInputPoll([this] { return localInput->PollWire(); });
   hub.Attach(&session->Runner()->Events());
   decidedAtFrame.reset();
+  winner.clear();
+  if (MatchView* view = MatchView::Instance()) view->ShowBanner({}, {});
+  Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
   spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay, 19);
   return true;
+}
+
+namespace {
+
+std::string NameOf(lattice::SimFrame& frame, lattice::EntityHandle entity) {
+  if (const auto* bot = frame.TryGet<game::Bot>(entity); bot != nullptr && bot->IsActive)
+    return std::string(bot->NickName.View());
+  if (const auto* link = frame.TryGet<game::PlayerLink>(entity)) {
+    if (const auto* player = frame.GetPlayerData<game::RuntimePlayer>(link->Id); player && player->NickName)
+      return *player->NickName;
+  }
+  return "someone";
+}
+
+}  // namespace
+
+// Position 1 on the last map wins the match; the local player also hears of each of its own results.
+void GameApp::OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified) {
+  if (!session) return;
+  lattice::SimFrame frame = session->Runner()->View(false);
+  const bool local = slot == session->LocalSlot();
+  MatchView* view = MatchView::Instance();
+  if (position == 1 && game::FinishSystem::IsLastMap(frame)) {
+    winner = local ? "you" : NameOf(frame, entity);
+    spdlog::info("match: {} won the match", winner);
+  } else if (local) {
+    if (qualified) {
+      spdlog::info("match: you qualified in position {}", position);
+    } else {
+      spdlog::info("match: you are out, in position {}", position);
+    }
+    if (view != nullptr && !qualified)
+      view->ShowBanner("Eliminated #" + std::to_string(position), lattice::app::ui::CurrentTheme().Danger);
+  }
 }
 
 void GameApp::WireSteps() {
@@ -118,8 +174,14 @@ void GameApp::WireSteps() {
       canvas->SetScreenSize(platform->ScreenSize());
       canvas->SetPlatformSafeArea(platform->SafeArea());
     }
-    if (events.WentToBackground) spdlog::info("app: in the background");
-    if (events.CameToForeground) spdlog::info("app: back in the foreground");
+    if (events.WentToBackground) {
+      spdlog::info("app: in the background");
+      audio->PauseAll();  // nothing is lost: the match goes on, the sound waits
+    }
+    if (events.CameToForeground) {
+      spdlog::info("app: back in the foreground");
+      audio->ResumeAll();
+    }
     if (loop->Input().KeyDown(lattice::app::Key::Escape)) loop->RequestQuit(0);
   };
   steps.AdvanceSession = [this](const lattice::app::FrameClock& clock) { AdvanceSession(clock); };
@@ -130,6 +192,7 @@ void GameApp::WireSteps() {
                            nullptr);  // the on-screen keyboard while a field is selected
     localInput->Update(session.get());
     if (controllerSwitch != nullptr) controllerSwitch->Update();
+    audio->Update(clock.UnscaledDeltaTime());
   };
   steps.AdvanceTweens = [this](const lattice::app::FrameClock& clock) { tweens.Update(clock); };
   steps.Layout = [this] { canvas->Layout(*painter); };
@@ -138,6 +201,8 @@ void GameApp::WireSteps() {
     PaintWorld(target);
   };
   steps.PaintUi = [this](lattice::app::Painter& target) { canvas->PaintTree(target); };
+  if (options.PaintOnlyScreenshots)
+    steps.ShouldPaint = [this](uint64_t frame) { return options.Screenshots.count(frame) != 0; };
   steps.AfterPresent = [this](uint64_t frame) {
     if (auto shot = options.Screenshots.find(frame); shot != options.Screenshots.end()) {
       std::string problem;
@@ -163,6 +228,9 @@ void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
   }
   if (session->IsDecided()) {
     decidedAtFrame = clock.Frame();
+    if (MatchView* view = MatchView::Instance(); view != nullptr && !winner.empty())
+      view->ShowBanner(winner == "you" ? std::string("You won the match!") : winner + " won the match",
+                       lattice::app::ui::CurrentTheme().Primary);
     spdlog::info("match: decided after {} ticks", session->Runner()->VerifiedTick());
   }
 }

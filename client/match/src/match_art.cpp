@@ -15,7 +15,7 @@ const GroundColours GROUND_COLOURS[MAP_FAMILY_COUNT] = {
     {Color::Hex(0xC0603A), Color::Hex(0x592A17), Color::Hex(0xF4A259), Color::Hex(0x8D4708)},
     {Color::Hex(0x5C677D), Color::Hex(0x252D3C), Color::Hex(0x8D99AE), Color::Hex(0x354259)},
     {Color::Hex(0xB9C8F5), Color::Hex(0x6F83C4), Color::Hex(0xFFFFFF), Color::Hex(0x8FA8D8)},
-    {Color::Hex(0x3E2C2C), Color::Hex(0x1E1212), Color::Hex(0x7A4E3A), Color::Hex(0x3A2217)},
+    {Color::Hex(0x3E2C2C), Color::Hex(0x1E1212), Color::Hex(0xB86B45), Color::Hex(0x55301D)},
     {Color::Hex(0xBFEFFF), Color::Hex(0x5AAFD6), Color::Hex(0xFFFFFF), Color::Hex(0x8FA8D8)},
 };
 

@@ -144,9 +144,14 @@ void MatchRenderer::Draw(Painter& painter, lattice::SimFrame& frame, const Match
 void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
                                 const MatchRenderOptions& options) {
   camera.Screen = painter.ScreenSize();
-  camera.PixelsPerUnit = WorldCamera::ZoomFor(camera.Screen, options.UnitsHigh);
+  camera.PixelsPerUnit = WorldCamera::ZoomFor(camera.Screen, options.UnitsHigh, options.UnitsWide);
   const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
   const auto* level = map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+  if (map != cameraMap) {
+    // A new map (the next round): the camera starts over at its start line.
+    cameraMap = map;
+    cameraPlaced = false;
+  }
   if (!cameraPlaced && level != nullptr && !level->InitialSpawns.empty()) {
     const auto& start = level->InitialSpawns.front().Position;
     camera.CenterX = ToFloat(start.X);
@@ -157,13 +162,36 @@ void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
     cameraPlaced = true;
     return;
   }
+  // The local character; a viewer without one (a match of bots) follows the leader, the living
+  // character furthest right.
+  bool found = false;
+  float x = 0, y = 0;
+  float leaderX = 0, leaderY = 0;
+  bool leader = false;
   auto characters = frame.MakeFilter<game::Agent, lattice::Transform2D>(false);
   lattice::EntityHandle entity;
   game::Agent* agent;
   lattice::Transform2D* transform;
   while (characters.Next(entity, agent, transform)) {
-    if (agent->PlayerRef.Index != options.LocalSlot) continue;
-    const float x = ToFloat(transform->Position.X), y = ToFloat(transform->Position.Y) + 1.5f;
+    const float cx = ToFloat(transform->Position.X), cy = ToFloat(transform->Position.Y);
+    if (agent->PlayerRef.Index == options.LocalSlot) {
+      found = true;
+      x = cx;
+      y = cy;
+    }
+    if (agent->IsAlive() && (!leader || cx > leaderX)) {
+      leader = true;
+      leaderX = cx;
+      leaderY = cy;
+    }
+  }
+  if (!found && leader) {
+    x = leaderX;
+    y = leaderY;
+    found = true;
+  }
+  if (found) {
+    y += 1.5f;
     if (!cameraPlaced) {
       camera.CenterX = x;
       camera.CenterY = y;
@@ -194,9 +222,13 @@ void MatchRenderer::DrawBackground(Painter& painter, MapFamily family) {
     for (float x = -offset; x < screen.X; x += width)
       DrawTile(painter, sprite, x, top, x + width + 1, lower);
   };
-  layer(set.Clouds, screen.Y * 0.26f, 0.04f, screen.Y * 0.36f, screen.Y * 0.3f, 0);
-  layer(set.Far, screen.Y * 0.6f, 0.12f, screen.Y * 0.92f, screen.Y * 0.92f, 0);
-  layer(set.Near, screen.Y * 0.42f, 0.3f, screen.Y * 1.06f, screen.Y * 1.06f, 0);
+  // Layer sizes follow the shorter side, so an upright screen shows more sky rather than giant hills;
+  // there the hills grow taller to reach up to the ground line.
+  const float size = std::min(screen.X, screen.Y);
+  const float extra = screen.Y - size;
+  layer(set.Clouds, size * 0.26f, 0.04f, screen.Y * 0.36f, screen.Y * 0.3f, 0);
+  layer(set.Far, size * 0.66f + extra * 0.4f, 0.12f, screen.Y * 1.01f, screen.Y * 1.01f, 0);
+  layer(set.Near, size * 0.42f + extra * 0.3f, 0.3f, screen.Y * 1.06f, screen.Y * 1.06f, 0);
 }
 
 void MatchRenderer::DrawMarkers(Painter& painter, lattice::SimFrame& frame) {
@@ -480,7 +512,7 @@ void MatchRenderer::DrawCharacter(Painter& painter, lattice::SimFrame& frame, la
 void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
                                    const MatchRenderOptions& options) {
   const int32_t tick = frame.Number();
-  const float scale = camera.Screen.Y / 1080.0f;
+  const float scale = WorldCamera::ReferenceScale(camera.Screen);
   TextStyle tagStyle;
   tagStyle.PixelSize = std::max(14.0f, 28 * scale);
   tagStyle.Fill = NAME;
@@ -522,10 +554,13 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
     }
   }
 
-  // Tags of characters that stand together stack upwards instead of covering each other: from left to
-  // right, a tag that overlaps one already placed moves above it.
-  std::sort(tags.begin(), tags.begin() + tagCount,
-            [](const NameTag& a, const NameTag& b) { return a.Box.X < b.Box.X; });
+  // Tags of characters that stand together stack upwards instead of covering each other: the local
+  // player's first (it stays on its character), then from left to right, a tag that overlaps one
+  // already placed moves above it.
+  std::sort(tags.begin(), tags.begin() + tagCount, [](const NameTag& a, const NameTag& b) {
+    if (a.Local != b.Local) return a.Local;
+    return a.Box.X < b.Box.X;
+  });
   const float gap = std::max(1.0f, 2 * scale);
   for (int i = 0; i < tagCount; ++i) {
     Rect& box = tags[static_cast<size_t>(i)].Box;
@@ -574,7 +609,7 @@ void MatchRenderer::DrawCaption(Painter& painter, lattice::SimFrame& frame,
     if (level != nullptr) caption = level->DisplayName;
   }
   if (caption.empty()) return;
-  const float scale = camera.Screen.Y / 1080.0f;
+  const float scale = WorldCamera::ReferenceScale(camera.Screen);
   TextStyle style;
   style.PixelSize = std::max(16.0f, 36 * scale);
   style.Fill = TEXT;
@@ -588,7 +623,7 @@ void MatchRenderer::DrawCaption(Painter& painter, lattice::SimFrame& frame,
 
 void MatchRenderer::DrawBanner(Painter& painter, std::string_view banner) {
   if (banner.empty()) return;
-  const float scale = camera.Screen.Y / 1080.0f;
+  const float scale = WorldCamera::ReferenceScale(camera.Screen);
   TextStyle style;
   style.PixelSize = std::max(24.0f, 72 * scale);
   style.Fill = Color::Hex(0xFFFFFF, 255);

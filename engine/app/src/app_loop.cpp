@@ -65,13 +65,15 @@ bool AppLoop::RunFrame() {
   Timed(LoopStage::ResumeCoroutines, [&] { scheduler.Pump(); });
   if (steps.AdvanceTweens) Timed(LoopStage::AdvanceTweens, [&] { steps.AdvanceTweens(clock); });
   if (steps.Layout) Timed(LoopStage::Layout, steps.Layout);
-  Painter* painter = nullptr;
-  Timed(LoopStage::PaintWorld, [&] {
-    painter = &platform.BeginPaint(clearColor);
-    if (steps.PaintWorld) steps.PaintWorld(*painter);
-  });
-  if (steps.PaintUi) Timed(LoopStage::PaintUi, [&] { steps.PaintUi(*painter); });
-  Timed(LoopStage::Present, [&] { platform.Present(); });
+  if (!steps.ShouldPaint || steps.ShouldPaint(clock.Frame())) {
+    Painter* painter = nullptr;
+    Timed(LoopStage::PaintWorld, [&] {
+      painter = &platform.BeginPaint(clearColor);
+      if (steps.PaintWorld) steps.PaintWorld(*painter);
+    });
+    if (steps.PaintUi) Timed(LoopStage::PaintUi, [&] { steps.PaintUi(*painter); });
+    Timed(LoopStage::Present, [&] { platform.Present(); });
+  }
   if (steps.AfterPresent) steps.AfterPresent(clock.Frame());
 
   timers.FrameLast = RealSeconds() - realStart;

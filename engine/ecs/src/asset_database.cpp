@@ -1,5 +1,7 @@
 #include "engine/ecs/asset_database.h"
 
+#include <algorithm>
+
 namespace lattice {
 
 std::string AssetDatabase::Add(std::string path, std::unique_ptr<Asset> asset) {
@@ -10,14 +12,32 @@ std::string AssetDatabase::Add(std::string path, std::unique_ptr<Asset> asset) {
   asset->Id = id;
   asset->Path = path;
   byPath.emplace(std::move(path), id);
-  byId.emplace(id, std::move(asset));
+  const Asset* added = byId.emplace(id, std::move(asset)).first->second.get();
+  if (byId.size() * 2 > table.size()) {
+    table.assign(std::max<size_t>(64, table.size() * 2), Slot{});
+    for (const auto& [known, entry] : byId)
+      Index(entry.get());
+  } else {
+    Index(added);
+  }
   return {};
 }
 
+void AssetDatabase::Index(const Asset* asset) {
+  const size_t mask = table.size() - 1;
+  size_t at = static_cast<size_t>(asset->Id) & mask;
+  while (table[at].Id != 0)
+    at = (at + 1) & mask;
+  table[at] = Slot{asset->Id, asset};
+}
+
 const Asset* AssetDatabase::Find(AssetId id) const {
-  if (id == 0) return nullptr;
-  const auto it = byId.find(id);
-  return it == byId.end() ? nullptr : it->second.get();
+  if (id == 0 || table.empty()) return nullptr;
+  const size_t mask = table.size() - 1;
+  for (size_t at = static_cast<size_t>(id) & mask;; at = (at + 1) & mask) {
+    if (table[at].Id == id) return table[at].Entry;
+    if (table[at].Id == 0) return nullptr;
+  }
 }
 
 const Asset* AssetDatabase::FindByPath(std::string_view path) const {

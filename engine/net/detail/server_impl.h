@@ -79,6 +79,7 @@ struct Server::Impl {
 
   // ---- server.cpp: host, loop and connections
   bool Start(std::string* error);
+  void SizeSocketBuffers();
   void Service(int maxWaitMs);
   void HandleConnect(ENetPeer* peer, std::uint32_t data);
   void HandleReceive(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet);

@@ -26,6 +26,7 @@ void InputRelay::Reset() {
   syncLocalUs_ = 0;
   syncServerUs_ = 0;
   inputLeadUs_ = 0;
+  sendOffsetUs_ = 0;
 }
 
 bool InputRelay::StartSession(const SessionParams& params) {
@@ -87,6 +88,11 @@ bool InputRelay::ServeSnapshot(std::uint32_t requestId, std::uint32_t tick,
 std::int64_t InputRelay::EstimatedServerTimeUs() const {
   if (syncLocalUs_ == 0) return 0;
   return syncServerUs_ + (detail::NowUs() - syncLocalUs_);
+}
+
+std::int64_t InputRelay::SendClockUs() const {
+  if (syncLocalUs_ == 0) return 0;
+  return EstimatedServerTimeUs() + sendOffsetUs_;
 }
 
 std::uint32_t InputRelay::EstimatedServerTick() const {
@@ -221,6 +227,14 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       syncServerUs_ =
           static_cast<std::int64_t>(m.SessionTimeUs) + static_cast<std::int64_t>(client_.RoundTripMs()) * 500;
       inputLeadUs_ = m.InputLeadUs;
+      // Input that arrives earlier than aimed goes out later, and late input sooner. Half the error per
+      // sync: the lead the server reports is already an average over the last inputs. Bounded to a few
+      // periods, so that a wild report cannot throw the clock far.
+      if (info_.TickRate != 0 && m.InputLeadUs != 0) {
+        const std::int64_t period = 1'000'000 / info_.TickRate;
+        sendOffsetUs_ += (INPUT_LEAD_TARGET_US - static_cast<std::int64_t>(m.InputLeadUs)) / 2;
+        sendOffsetUs_ = std::clamp<std::int64_t>(sendOffsetUs_, -4 * period, 4 * period);
+      }
       return;
     }
     case MessageType::InputRefused:

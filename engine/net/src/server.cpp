@@ -1,6 +1,7 @@
 // relay::Server: the ENet host, the service loop, connections, the handshake and flood control.
 // Matchmaking and rooms are in rooms.cpp.
 #include <spdlog/spdlog.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,10 +70,35 @@ bool Server::Impl::Start(std::string* error) {
   }
   Host->maximumPacketSize = MAX_PACKET_BYTES;
   Host->maximumWaitingData = MAX_PACKET_BYTES * 2;
+  SizeSocketBuffers();
   Metrics.StartedUs.store(ServerMetrics::NowUs(), std::memory_order_relaxed);
   spdlog::info("relay server listening on {}:{} (regions {}, app id '{}', at most {} rooms)", Config.BindHost,
                detail::BoundPort(Host), fmt::join(Config.Regions, ","), Config.AppId, Config.MaxRooms);
   return true;
+}
+
+void Server::Impl::SizeSocketBuffers() {
+  // The privileged option passes the kernel's limit; without the right the plain one is capped by it.
+  const int wanted = static_cast<int>(std::min<std::size_t>(Config.SocketBufferBytes, INT32_MAX / 2));
+  const int fd = static_cast<int>(Host->socket);
+  auto size = [&](int forced, int plain) {
+    if (setsockopt(fd, SOL_SOCKET, forced, &wanted, sizeof(wanted)) != 0)
+      setsockopt(fd, SOL_SOCKET, plain, &wanted, sizeof(wanted));
+    int granted = 0;
+    socklen_t length = sizeof(granted);
+    getsockopt(fd, SOL_SOCKET, plain, &granted, &length);
+    return granted / 2;  // Linux reports twice the size asked, the other half being its bookkeeping
+  };
+  const int receive = size(SO_RCVBUFFORCE, SO_RCVBUF);
+  const int send = size(SO_SNDBUFFORCE, SO_SNDBUF);
+  if (receive < wanted || send < wanted) {
+    spdlog::warn(
+        "relay socket buffers: asked {} bytes, the kernel granted {} to receive and {} to send "
+        "(raise net.core.rmem_max and net.core.wmem_max for connection bursts)",
+        wanted, receive, send);
+  } else {
+    spdlog::info("relay socket buffers: {} bytes to receive and {} to send", receive, send);
+  }
 }
 
 void Server::Impl::SendTo(Connection& conn, std::uint8_t channel, const Bytes& bytes, bool reliable) {

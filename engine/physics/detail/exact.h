@@ -25,9 +25,7 @@ inline Fixed FixedFromQ32(Int128 v) {
 
 // Floor of a / b for b > 0.
 inline Int128 FloorDiv(Int128 a, Int128 b) {
-  Int128 q = a / b;
-  if ((a % b) != 0 && a < 0) --q;
-  return q;
+  return DivideFloor(a, b);
 }
 
 // A fraction Num / Den with Den > 0.
@@ -43,7 +41,7 @@ struct Fraction {
   bool IsAboveOne() const { return Num > Den; }
   // value * fraction, truncated toward zero.
   int64_t ScaleTruncated(int64_t value) const {
-    return static_cast<int64_t>((static_cast<Int128>(value) * Num) / Den);
+    return static_cast<int64_t>(DivideTruncated(static_cast<Int128>(value) * Num, Den));
   }
   int64_t ScaleFloor(int64_t value) const {
     return static_cast<int64_t>(FloorDiv(static_cast<Int128>(value) * Num, Den));

@@ -19,6 +19,9 @@ class SweepBounds {
     Cover(num, den);
   }
 
+  // The box the sweep covers so far (it shrinks with Limit).
+  const Aabb2D& Covered() const { return covered; }
+
   bool Touches(const Aabb2D& box) const {
     if (!covered.Overlaps(box)) return false;
     // An axis-aligned sweep fills its bounds; a diagonal one needs the slabs.

@@ -38,6 +38,8 @@ struct WorldShape {
 // Places a shape with its centre at `position`, turned by `rotation` radians. Check the shape with
 // ValidateShape first: an invalid one gives a point (or nonsense, but never a write out of bounds).
 WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotation);
+// The same, written over `world` (no temporary: a world shape is a few hundred bytes).
+void PlaceWorldShape(WorldShape& world, const Shape2D& shape, FixedVec2 position, Fixed rotation);
 // A single point (the moving point of a ray).
 WorldShape MakePoint(FixedVec2 point);
 // The same shape moved by a translation.

@@ -1,5 +1,8 @@
 #include "engine/physics/collision_world.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/fixed/fixed_math.h"
 #include "engine/physics/detail/narrow_phase.h"
 #include "engine/physics/detail/sweep_bounds.h"
@@ -57,37 +60,77 @@ constexpr Fixed DEBUG_NORMAL_LENGTH = Fixed::FromRaw(32768);
 CollisionWorld2D::CollisionWorld2D(int32_t entityCapacity) {
   entities.reserve(static_cast<size_t>(entityCapacity > 0 ? entityCapacity : 0));
   entityShapes.reserve(entities.capacity());
+  byLeftEdge.reserve(entities.capacity());
 }
 
 void CollisionWorld2D::SetEntities(std::span<const EntityCollider2D> colliders) {
+  const size_t kept = std::min(entities.size(), colliders.size());
   entities.resize(colliders.size());
   entityShapes.resize(colliders.size());
+  if (byLeftEdge.size() != colliders.size()) {
+    byLeftEdge.resize(colliders.size());
+    for (size_t i = 0; i < byLeftEdge.size(); ++i)
+      byLeftEdge[i] = static_cast<int32_t>(i);
+  }
+  unsorted = true;
   for (size_t i = 0; i < colliders.size(); ++i) {
     const EntityCollider2D& source = colliders[i];
     const Collider2D& collider = source.Collider;
     EntityEntry& entry = entities[i];
+    EntityShape& shape = entityShapes[i];
+    const bool usable = !collider.IsDisabled && ValidateShape(collider.Shape) == ShapeError::None &&
+                        collider.Layer >= 0 && collider.Layer < MAX_COLLISION_LAYERS;
+    const uint32_t kindBit =
+        !usable ? 0u : (source.IsDynamic ? QueryOptions::HIT_DYNAMICS : QueryOptions::HIT_KINEMATICS);
+    // The same collider where it was: its world shape stands (both records have no padding).
+    const bool unchanged = i < kept && entry.Entity == source.Entity && entry.KindBit == kindBit &&
+                           std::memcmp(&shape.Collider, &collider, sizeof(Collider2D)) == 0 &&
+                           std::memcmp(&shape.Pose, &source.Transform, sizeof(Transform2D)) == 0;
+    if (unchanged) continue;
     entry.Entity = source.Entity;
     entry.Layer = collider.Layer;
     entry.IsTrigger = collider.IsTrigger ? 1 : 0;
-    const bool usable = !collider.IsDisabled && ValidateShape(collider.Shape) == ShapeError::None &&
-                        collider.Layer >= 0 && collider.Layer < MAX_COLLISION_LAYERS;
-    entry.KindBit =
-        !usable ? 0u : (source.IsDynamic ? QueryOptions::HIT_DYNAMICS : QueryOptions::HIT_KINEMATICS);
-    entityShapes[i].Collider = collider;
+    entry.KindBit = kindBit;
+    shape.Collider = collider;
     MoveEntity(static_cast<int32_t>(i), source.Transform);
   }
+}
+
+void CollisionWorld2D::SortEntities() const {
+  if (!unsorted) return;
+  unsorted = false;
+  auto before = [this](int32_t a, int32_t b) {
+    const int64_t left = entities[static_cast<size_t>(a)].Bounds.Min.X.Raw;
+    const int64_t right = entities[static_cast<size_t>(b)].Bounds.Min.X.Raw;
+    return left != right ? left < right : a < b;
+  };
+  // Insertion sort: between two queries only a few colliders move, so the order is nearly right.
+  for (size_t i = 1; i < byLeftEdge.size(); ++i) {
+    const int32_t index = byLeftEdge[i];
+    size_t at = i;
+    while (at > 0 && before(index, byLeftEdge[at - 1])) {
+      byLeftEdge[at] = byLeftEdge[at - 1];
+      --at;
+    }
+    byLeftEdge[at] = index;
+  }
+  widestRaw = 0;
+  for (const EntityEntry& entry : entities)
+    widestRaw = std::max(widestRaw, entry.Bounds.Max.X.Raw - entry.Bounds.Min.X.Raw);
 }
 
 void CollisionWorld2D::MoveEntity(int32_t index, const Transform2D& transform) {
   if (index < 0 || index >= EntityCount()) return;
   EntityEntry& entry = entities[static_cast<size_t>(index)];
   EntityShape& shape = entityShapes[static_cast<size_t>(index)];
+  shape.Pose = transform;
+  unsorted = true;
   if (entry.KindBit == 0) {
     shape.Shape = detail::MakePoint(transform.Position);
   } else {
     const FixedVec2 center =
         detail::ColliderCenter(transform.Position, transform.Rotation, shape.Collider.Offset);
-    shape.Shape = detail::MakeWorldShape(shape.Collider.Shape, center, transform.Rotation);
+    detail::PlaceWorldShape(shape.Shape, shape.Collider.Shape, center, transform.Rotation);
   }
   entry.Bounds = shape.Shape.Bounds;
 }
@@ -110,8 +153,16 @@ void CollisionWorld2D::ForEachCandidate(const detail::SweepBounds& bounds, uint3
                              visit(staticColliders->WorldShapeOf(leaf.Index), hit);
                            });
   }
-  for (size_t i = 0; i < entities.size(); ++i) {
+  // Contacts are ordered by the caller's insertion, not by the visit, so the left-edge order serves.
+  SortEntities();
+  const int64_t reach = bounds.Covered().Min.X.Raw - widestRaw;
+  auto first = std::lower_bound(
+      byLeftEdge.begin(), byLeftEdge.end(), reach,
+      [this](int32_t index, int64_t x) { return entities[static_cast<size_t>(index)].Bounds.Min.X.Raw < x; });
+  for (auto it = first; it != byLeftEdge.end(); ++it) {
+    const size_t i = static_cast<size_t>(*it);
     const EntityEntry& entry = entities[i];
+    if (entry.Bounds.Min.X > bounds.Covered().Max.X) break;  // and every one after it
     if ((options & entry.KindBit) == 0 || !selected(entry.Layer, entry.IsTrigger) ||
         !bounds.Touches(entry.Bounds)) {
       continue;

@@ -13,54 +13,61 @@ void QueryBatch2D::Begin(int32_t newTick) {
   hitsUsed = 0;
 }
 
-int32_t QueryBatch2D::Add(const Query& query, int32_t maxHits) {
-  const int32_t capacity = query.FirstHitOnly ? 1 : maxHits;
+QueryBatch2D::Query* QueryBatch2D::Add(Kind type, bool firstHitOnly, int32_t maxHits) {
+  const int32_t capacity = firstHitOnly ? 1 : maxHits;
   if (capacity <= 0 || static_cast<int32_t>(queries.size()) >= maxQueries ||
       capacity > static_cast<int32_t>(hits.size()) - hitsUsed) {
-    return -1;
+    return nullptr;
   }
-  Query stored = query;
+  // Written in place: a query record is a few hundred bytes, and a tick registers a hundred or more.
+  Query& stored = queries.emplace_back();
+  stored.Type = type;
+  stored.FirstHitOnly = firstHitOnly;
   stored.HitStart = hitsUsed;
   stored.HitCapacity = capacity;
   hitsUsed += capacity;
-  queries.push_back(stored);
-  return static_cast<int32_t>(queries.size()) - 1;
+  return &stored;
+}
+
+int32_t QueryBatch2D::IndexOf(const Query* query) const {
+  return query == nullptr ? -1 : static_cast<int32_t>(query - queries.data());
 }
 
 int32_t QueryBatch2D::AddOverlap(const Shape2D& shape, const Transform2D& pose, uint32_t layerMask,
                                  uint32_t options, int32_t maxHits) {
-  Query query;
-  query.Type = Kind::Overlap;
-  query.Shape = shape;
-  query.Pose = pose;
-  query.LayerMask = layerMask;
-  query.Options = options;
-  return Add(query, maxHits);
+  Query* query = Add(Kind::Overlap, false, maxHits);
+  if (query != nullptr) {
+    query->Shape = shape;
+    query->Pose = pose;
+    query->LayerMask = layerMask;
+    query->Options = options;
+  }
+  return IndexOf(query);
 }
 
 int32_t QueryBatch2D::AddLineCast(FixedVec2 from, FixedVec2 to, uint32_t layerMask, uint32_t options,
                                   bool firstHitOnly, int32_t maxHits) {
-  Query query;
-  query.Type = Kind::Line;
-  query.Pose.Position = from;
-  query.Translation = to - from;
-  query.LayerMask = layerMask;
-  query.Options = options;
-  query.FirstHitOnly = firstHitOnly;
-  return Add(query, maxHits);
+  Query* query = Add(Kind::Line, firstHitOnly, maxHits);
+  if (query != nullptr) {
+    query->Pose.Position = from;
+    query->Translation = to - from;
+    query->LayerMask = layerMask;
+    query->Options = options;
+  }
+  return IndexOf(query);
 }
 
 int32_t QueryBatch2D::AddShapeCast(const Shape2D& shape, const Transform2D& pose, FixedVec2 translation,
                                    uint32_t layerMask, uint32_t options, bool firstHitOnly, int32_t maxHits) {
-  Query query;
-  query.Type = Kind::Shape;
-  query.Shape = shape;
-  query.Pose = pose;
-  query.Translation = translation;
-  query.LayerMask = layerMask;
-  query.Options = options;
-  query.FirstHitOnly = firstHitOnly;
-  return Add(query, maxHits);
+  Query* query = Add(Kind::Shape, firstHitOnly, maxHits);
+  if (query != nullptr) {
+    query->Shape = shape;
+    query->Pose = pose;
+    query->Translation = translation;
+    query->LayerMask = layerMask;
+    query->Options = options;
+  }
+  return IndexOf(query);
 }
 
 void QueryBatch2D::Run(const CollisionWorld2D& world) {

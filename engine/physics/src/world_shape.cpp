@@ -56,8 +56,10 @@ FixedVec2 ColliderCenter(FixedVec2 position, Fixed rotation, FixedVec2 offset) {
   return position + Turn(offset, sine, cosine);
 }
 
-WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotation) {
-  WorldShape world;
+namespace {
+
+// Fills a shape that is all zeros (as constructed), so that every unused slot stays zero.
+void FillWorldShape(WorldShape& world, const Shape2D& shape, FixedVec2 position, Fixed rotation) {
   Fixed sine, cosine;
   if (rotation.Raw == 0) {
     cosine = FixedConst::One;
@@ -89,7 +91,7 @@ WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotati
           world.Offsets[f] = static_cast<int64_t>(own > opposite ? own : opposite);
         }
         ComputeBounds(world);
-        return world;
+        return;
       }
       break;
     }
@@ -99,7 +101,10 @@ WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotati
       world.Radius = shape.Radius;
       break;
     case ShapeType::Polygon: {
-      if (shape.VertexCount < 3 || shape.VertexCount > MAX_POLYGON_VERTICES) return MakePoint(position);
+      if (shape.VertexCount < 3 || shape.VertexCount > MAX_POLYGON_VERTICES) {
+        world = MakePoint(position);
+        return;
+      }
       world.VertexCount = shape.VertexCount;
       for (int i = 0; i < shape.VertexCount; ++i) {
         world.Vertices[i] = position + Turn(shape.Vertices[i], sine, cosine);
@@ -129,7 +134,19 @@ WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotati
   }
   ComputeOffsets(world);
   ComputeBounds(world);
+}
+
+}  // namespace
+
+WorldShape MakeWorldShape(const Shape2D& shape, FixedVec2 position, Fixed rotation) {
+  WorldShape world;
+  FillWorldShape(world, shape, position, rotation);
   return world;
+}
+
+void PlaceWorldShape(WorldShape& world, const Shape2D& shape, FixedVec2 position, Fixed rotation) {
+  world = WorldShape{};
+  FillWorldShape(world, shape, position, rotation);
 }
 
 WorldShape MakePoint(FixedVec2 point) {

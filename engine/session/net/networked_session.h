@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct NetworkedSessionSettings {
   int MaxPrediction = 12;           // ticks ahead of the last verified tick
   int InputMarginTicks = 2;         // extra lead over half the round trip
   uint16_t ChecksumInterval = 60;   // checksums of verified frames every N ticks
+  uint16_t TickRate = 60;           // the relay's ticks per second
   uint32_t StartTimeoutMs = 10000;  // the server reports a session that has not started by then
 };
 
@@ -65,8 +67,10 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   SessionRunner* Runner() { return runner.get(); }
   // Ticks the server reported as out of step, with the slots that disagreed.
   const std::vector<std::pair<uint32_t, uint32_t>>& Desyncs() const { return desyncs; }
-  // Verified checksums sent to the server, by tick.
-  const std::map<uint32_t, uint64_t>& SentChecksums() const { return sentChecksums; }
+  // The latest verified checksums sent to the server (up to SENT_CHECKSUMS_KEPT), by ascending tick.
+  static constexpr size_t SENT_CHECKSUMS_KEPT = 4096;
+  std::span<const std::pair<uint32_t, uint64_t>> SentChecksums() const { return sentChecksums; }
+  std::optional<uint64_t> SentChecksum(uint32_t tick) const;
   // Events of the session (delivered by the runner).
   EventDispatcher* Events() { return runner ? &runner->Events() : nullptr; }
 
@@ -98,7 +102,9 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   int32_t shownTick = 0;      // the predicted tick the clock has reached
   uint32_t lastChecksumTick = 0;
   std::vector<std::pair<uint32_t, uint32_t>> desyncs;
-  std::map<uint32_t, uint64_t> sentChecksums;
+  std::vector<std::pair<uint32_t, uint64_t>> sentChecksums;  // room for SENT_CHECKSUMS_KEPT
+  TickInputRecord confirmedRecord;  // the confirmed tick being handed to the runner; keeps its room
+  std::vector<uint8_t> polledInput;
 };
 
 }  // namespace lattice

@@ -5,12 +5,44 @@
 
 namespace lattice {
 
+namespace {
+
+constexpr size_t SPARE_CONFIRMED_NODES = 256;  // confirmed ticks that may wait at once without allocating
+constexpr int32_t FIRST_CONFIRMED_NODES = 32;  // made before the session starts
+
+// Copies a tick's input into a record that keeps its buffers' room.
+void AssignRecord(TickInputRecord& target, const TickInputRecord& source) {
+  target.Tick = source.Tick;
+  for (size_t slot = 0; slot < target.Slots.size(); ++slot) {
+    SlotInputRecord& to = target.Slots[slot];
+    const SlotInputRecord& from = source.Slots[slot];
+    to.Input.assign(from.Input.begin(), from.Input.end());
+    to.Command = from.Command;
+    to.PlayerData.assign(from.PlayerData.begin(), from.PlayerData.end());
+    to.Connected = from.Connected;
+  }
+}
+
+}  // namespace
+
 SessionRunner::SessionRunner(std::unique_ptr<Simulation> sim, SessionSettings sessionSettings)
     : simulation(std::move(sim)), settings(sessionSettings) {
   settings.HistoryFrames =
       std::max({settings.HistoryFrames, settings.SyncTestDepth + 2, settings.MaxPrediction + 2});
   for (SlotInputRecord& slot : lastConfirmed)
     slot.Connected = false;
+  spareConfirmed.reserve(SPARE_CONFIRMED_NODES);
+  for (int32_t i = 0; i < FIRST_CONFIRMED_NODES; ++i) {
+    confirmed.emplace(i, TickInputRecord{});
+    spareConfirmed.push_back(confirmed.extract(i));
+  }
+  if (settings.SyncTestDepth > 0) {
+    history.resize(static_cast<size_t>(settings.HistoryFrames));
+    for (TickInputRecord& record : history)
+      record.Tick = -1;
+  }
+  predictedEvents.resize(static_cast<size_t>(settings.HistoryFrames));
+  checksums.resize(static_cast<size_t>(std::max(settings.ChecksumHistory, settings.HistoryFrames)));
 }
 
 TickResult SessionRunner::Fail(std::string message) {
@@ -18,8 +50,7 @@ TickResult SessionRunner::Fail(std::string message) {
   return {false, failure};
 }
 
-TickResult SessionRunner::Start() {
-  if (started) return Fail("the session has started already");
+void SessionRunner::AllocateFrames() {
   verified = simulation->NewFrame();
   predicted = simulation->NewFrame();
   scratch = simulation->NewFrame();
@@ -27,6 +58,11 @@ TickResult SessionRunner::Start() {
   for (int i = 0; i < settings.HistoryFrames; ++i)
     ring.push_back(simulation->NewFrame());
   ringNumbers.assign(static_cast<size_t>(settings.HistoryFrames), -1);
+}
+
+TickResult SessionRunner::Start() {
+  if (started) return Fail("the session has started already");
+  AllocateFrames();
   const TickResult result = simulation->CreateFirstFrame(verified, eventBuffer);
   if (!result.Ok) return Fail(result.Error);
   started = true;
@@ -41,26 +77,40 @@ TickResult SessionRunner::Start() {
 
 TickResult SessionRunner::Step(TickInputRecord input) {
   input.Tick = VerifiedTick();
-  Confirm(std::move(input));
+  Confirm(input);
   return Update(VerifiedTick() + 1);
 }
 
-void SessionRunner::Confirm(TickInputRecord input) {
+void SessionRunner::Confirm(const TickInputRecord& input) {
   if (started && input.Tick < VerifiedTick()) return;  // already verified: a duplicate
   if (const auto known = confirmed.find(input.Tick); known != confirmed.end()) {
-    known->second = std::move(input);
+    AssignRecord(known->second, input);
   } else if (!spareConfirmed.empty()) {
-    spareConfirmed.key() = input.Tick;
-    spareConfirmed.mapped() = std::move(input);
-    confirmed.insert(std::move(spareConfirmed));
+    ConfirmedMap::node_type node = std::move(spareConfirmed.back());
+    spareConfirmed.pop_back();
+    node.key() = input.Tick;
+    AssignRecord(node.mapped(), input);
+    confirmed.insert(std::move(node));
   } else {
-    confirmed.emplace(input.Tick, std::move(input));
+    confirmed.emplace(input.Tick, input);
   }
 }
 
-void SessionRunner::SetLocalInput(int slot, int32_t tick, std::vector<uint8_t> input) {
+void SessionRunner::SetLocalInput(int slot, int32_t tick, const std::vector<uint8_t>& input) {
   if (slot < 0 || slot >= MAX_PLAYER_SLOTS || (started && tick < VerifiedTick())) return;
-  localInputs[{slot, tick}] = std::move(input);
+  LocalInput* free = nullptr;
+  for (LocalInput& entry : localInputs) {
+    if (entry.Live && entry.Slot == slot && entry.Tick == tick) {
+      entry.Input.assign(input.begin(), input.end());
+      return;
+    }
+    if (!entry.Live && free == nullptr) free = &entry;
+  }
+  if (free == nullptr) free = &localInputs.emplace_back();
+  free->Slot = slot;
+  free->Tick = tick;
+  free->Live = true;
+  free->Input.assign(input.begin(), input.end());
 }
 
 TickResult SessionRunner::Update(int32_t targetTick) {
@@ -93,8 +143,8 @@ void SessionRunner::BuildTickInput(const TickInputRecord& record, TickInput& out
 }
 
 TickResult SessionRunner::VerifyNext() {
-  spareConfirmed = confirmed.extract(VerifiedTick());
-  TickInputRecord record = std::move(spareConfirmed.mapped());
+  ConfirmedMap::node_type node = confirmed.extract(VerifiedTick());
+  const TickInputRecord& record = node.mapped();
   const int32_t tick = record.Tick;
   BuildTickInput(record, tickInput);
   TickScope scope;
@@ -104,21 +154,19 @@ TickResult SessionRunner::VerifyNext() {
   const TickResult result = simulation->Tick(verified, scope);
   if (!result.Ok) return Fail(result.Error);
   for (size_t slot = 0; slot < lastConfirmed.size(); ++slot) {
-    lastConfirmed[slot].Input = record.Slots[slot].Input;
+    lastConfirmed[slot].Input.assign(record.Slots[slot].Input.begin(), record.Slots[slot].Input.end());
     lastConfirmed[slot].Connected = record.Slots[slot].Connected;
   }
   SaveVerified();
   if (confirmedObserver) confirmedObserver(record);
-  if (settings.SyncTestDepth > 0) {
-    const size_t capacity = static_cast<size_t>(std::max(settings.HistoryFrames, 1));
-    if (history.size() < capacity) {
-      history.push_back(std::move(record));
-    } else {
-      history[historyNext] = std::move(record);
-    }
-    historyNext = (historyNext + 1) % capacity;
+  if (!history.empty()) {
+    AssignRecord(history[historyNext], record);
+    historyNext = (historyNext + 1) % history.size();
   }
-  std::erase_if(localInputs, [tick](const auto& entry) { return entry.first.second <= tick; });
+  for (LocalInput& entry : localInputs) {
+    if (entry.Tick <= tick) entry.Live = false;
+  }
+  if (spareConfirmed.size() < spareConfirmed.capacity()) spareConfirmed.push_back(std::move(node));
   DeliverVerified(tick, eventBuffer);
   if (settings.SyncTestDepth > 0) return RunSyncTest();
   return {};
@@ -126,8 +174,8 @@ TickResult SessionRunner::VerifyNext() {
 
 TickResult SessionRunner::PredictNext() {
   const int32_t tick = PredictedTick();
-  const TickInputRecord record = PredictedInput(tick);
-  BuildTickInput(record, tickInput);
+  FillPredictedInput(tick);
+  BuildTickInput(predictedRecord, tickInput);
   TickScope scope;
   scope.Input = &tickInput;
   scope.Events = &eventBuffer;
@@ -139,22 +187,22 @@ TickResult SessionRunner::PredictNext() {
   return {};
 }
 
-TickInputRecord SessionRunner::PredictedInput(int32_t tick) const {
-  TickInputRecord record;
-  record.Tick = tick;
-  for (int slot = 0; slot < MAX_PLAYER_SLOTS; ++slot) {
-    SlotInputRecord& target = record.Slots[static_cast<size_t>(slot)];
-    const auto local = localInputs.find({slot, tick});
-    if (local != localInputs.end()) {
-      target.Input = local->second;
-      target.Connected = true;
-    } else {
-      // Another slot repeats its last confirmed input; commands and player data are never predicted.
-      target.Input = lastConfirmed[static_cast<size_t>(slot)].Input;
-      target.Connected = lastConfirmed[static_cast<size_t>(slot)].Connected;
-    }
+void SessionRunner::FillPredictedInput(int32_t tick) {
+  predictedRecord.Tick = tick;
+  // Another slot repeats its last confirmed input; commands and player data are never predicted.
+  for (size_t slot = 0; slot < predictedRecord.Slots.size(); ++slot) {
+    SlotInputRecord& target = predictedRecord.Slots[slot];
+    target.Input.assign(lastConfirmed[slot].Input.begin(), lastConfirmed[slot].Input.end());
+    target.Connected = lastConfirmed[slot].Connected;
+    target.Command = nullptr;
+    target.PlayerData.clear();
   }
-  return record;
+  for (const LocalInput& entry : localInputs) {
+    if (!entry.Live || entry.Tick != tick) continue;
+    SlotInputRecord& target = predictedRecord.Slots[static_cast<size_t>(entry.Slot)];
+    target.Input.assign(entry.Input.begin(), entry.Input.end());
+    target.Connected = true;
+  }
 }
 
 TickResult SessionRunner::RunSyncTest() {
@@ -176,7 +224,7 @@ TickResult SessionRunner::RunSyncTest() {
     if (!result.Ok)
       return Fail("sync test: recomputing frame " + std::to_string(frame + 1) + ": " + result.Error);
     const uint64_t recomputed = scratch.Checksum();
-    const uint64_t expected = checksums.at(frame + 1);
+    const uint64_t expected = VerifiedChecksum(frame + 1).value_or(0);
     if (recomputed != expected) {
       syncFailure = SyncTestFailure{frame + 1, expected, recomputed};
       return Fail("sync test: frame " + std::to_string(frame + 1) + " differs when recomputed from frame " +
@@ -186,26 +234,20 @@ TickResult SessionRunner::RunSyncTest() {
   return {};
 }
 
+bool SessionRunner::ChecksumNeededAtSave(int32_t frame) const {
+  if (settings.SyncTestDepth > 0) return true;
+  return settings.ChecksumInterval > 0 && frame >= 1 && (frame - 1) % settings.ChecksumInterval == 0;
+}
+
 void SessionRunner::SaveVerified() {
   const int32_t number = VerifiedTick();
   const size_t at = static_cast<size_t>(number) % ring.size();
   ring[at].CopyFrom(verified);
   ringNumbers[at] = number;
-  const uint64_t checksum = verified.Checksum();
-  if (const auto known = checksums.find(number); known != checksums.end()) {
-    known->second = checksum;
-  } else if (settings.ChecksumHistory > 0 &&
-             checksums.size() >= static_cast<size_t>(settings.ChecksumHistory) &&
-             checksums.rbegin()->first < number) {
-    auto oldest = checksums.extract(checksums.begin());  // the one trimmed anyway: its node takes the newest
-    oldest.key() = number;
-    oldest.mapped() = checksum;
-    checksums.insert(std::move(oldest));
-  } else {
-    checksums.emplace(number, checksum);
-  }
-  while (checksums.size() > static_cast<size_t>(std::max(settings.ChecksumHistory, 0)))
-    checksums.erase(checksums.begin());
+  ChecksumEntry& entry = checksums[static_cast<size_t>(number) % checksums.size()];
+  entry.Frame = number;
+  entry.Known = ChecksumNeededAtSave(number);
+  if (entry.Known) entry.Value = verified.Checksum();
 }
 
 const FrameBuffer* SessionRunner::SavedFrame(int32_t frame) const {
@@ -215,9 +257,16 @@ const FrameBuffer* SessionRunner::SavedFrame(int32_t frame) const {
 }
 
 std::optional<uint64_t> SessionRunner::VerifiedChecksum(int32_t frame) const {
-  const auto it = checksums.find(frame);
-  if (it == checksums.end()) return std::nullopt;
-  return it->second;
+  if (frame < 0 || checksums.empty()) return std::nullopt;
+  ChecksumEntry& entry = checksums[static_cast<size_t>(frame) % checksums.size()];
+  if (entry.Frame != frame) return std::nullopt;
+  if (!entry.Known) {
+    const FrameBuffer* saved = SavedFrame(frame);
+    if (saved == nullptr) return std::nullopt;
+    entry.Value = saved->Checksum();
+    entry.Known = true;
+  }
+  return entry.Value;
 }
 
 namespace {
@@ -228,49 +277,64 @@ bool SameEvent(EventId id, std::span<const std::byte> bytes, EventId otherId,
 }
 }  // namespace
 
+SessionRunner::PredictedTickEvents& SessionRunner::PredictedEventsOf(int32_t tick) {
+  PredictedTickEvents& slot = predictedEvents[static_cast<size_t>(tick) % predictedEvents.size()];
+  if (slot.Tick != tick) {
+    slot.Tick = tick;
+    slot.Count = 0;
+  }
+  return slot;
+}
+
 void SessionRunner::DeliverPredicted(int32_t tick, const EventBuffer& buffer) {
-  std::vector<RecordedEvent>& delivered = predictedEvents[tick];
-  std::vector<bool> matched(delivered.size(), false);
-  std::vector<RecordedEvent> now;
+  PredictedTickEvents& delivered = PredictedEventsOf(tick);
+  matchedEvents.assign(delivered.Count, false);
+  spareEvents.Count = 0;
   for (const RaisedEvent& event : buffer.Events()) {
     const std::span<const std::byte> bytes(buffer.Data(event), event.Size);
     bool found = false;
-    for (size_t i = 0; i < delivered.size() && !found; ++i) {
-      if (!matched[i] && SameEvent(event.Id, bytes, delivered[i].Id, delivered[i].Bytes))
-        matched[i] = found = true;
+    for (size_t i = 0; i < delivered.Count && !found; ++i) {
+      if (!matchedEvents[i] && SameEvent(event.Id, bytes, delivered.Events[i].Id, delivered.Events[i].Bytes))
+        matchedEvents[i] = found = true;
     }
     if (!found) events.Dispatch(event.Id, EventDelivery::Raised, bytes.data(), EventInfo{tick, false});
-    now.push_back(RecordedEvent{event.Id, std::vector<std::byte>(bytes.begin(), bytes.end())});
+    if (spareEvents.Count == spareEvents.Events.size()) spareEvents.Events.emplace_back();
+    RecordedEvent& recorded = spareEvents.Events[spareEvents.Count++];
+    recorded.Id = event.Id;
+    recorded.Bytes.assign(bytes.begin(), bytes.end());
   }
-  for (size_t i = 0; i < delivered.size(); ++i) {
-    if (!matched[i]) {
-      events.Dispatch(delivered[i].Id, EventDelivery::Withdrawn, delivered[i].Bytes.data(),
+  for (size_t i = 0; i < delivered.Count; ++i) {
+    if (!matchedEvents[i]) {
+      events.Dispatch(delivered.Events[i].Id, EventDelivery::Withdrawn, delivered.Events[i].Bytes.data(),
                       EventInfo{tick, false});
     }
   }
-  delivered = std::move(now);
+  std::swap(delivered.Events, spareEvents.Events);
+  delivered.Count = spareEvents.Count;
+  spareEvents.Count = 0;
 }
 
 void SessionRunner::DeliverVerified(int32_t tick, const EventBuffer& buffer) {
-  std::vector<RecordedEvent> delivered;
-  if (auto node = predictedEvents.extract(tick)) delivered = std::move(node.mapped());
-  std::vector<bool> matched(delivered.size(), false);
+  PredictedTickEvents& delivered = PredictedEventsOf(tick);
+  matchedEvents.assign(delivered.Count, false);
   for (const RaisedEvent& event : buffer.Events()) {
     const std::span<const std::byte> bytes(buffer.Data(event), event.Size);
     bool found = false;
-    for (size_t i = 0; i < delivered.size() && !found; ++i) {
-      if (!matched[i] && SameEvent(event.Id, bytes, delivered[i].Id, delivered[i].Bytes))
-        matched[i] = found = true;
+    for (size_t i = 0; i < delivered.Count && !found; ++i) {
+      if (!matchedEvents[i] && SameEvent(event.Id, bytes, delivered.Events[i].Id, delivered.Events[i].Bytes))
+        matchedEvents[i] = found = true;
     }
     events.Dispatch(event.Id, found ? EventDelivery::Confirmed : EventDelivery::Raised, bytes.data(),
                     EventInfo{tick, true});
   }
-  for (size_t i = 0; i < delivered.size(); ++i) {
-    if (!matched[i]) {
-      events.Dispatch(delivered[i].Id, EventDelivery::Withdrawn, delivered[i].Bytes.data(),
+  for (size_t i = 0; i < delivered.Count; ++i) {
+    if (!matchedEvents[i]) {
+      events.Dispatch(delivered.Events[i].Id, EventDelivery::Withdrawn, delivered.Events[i].Bytes.data(),
                       EventInfo{tick, false});
     }
   }
+  delivered.Tick = -1;
+  delivered.Count = 0;
 }
 
 SimFrame SessionRunner::View(bool predictedFrame) {
@@ -291,22 +355,20 @@ bool SessionRunner::RestoreSnapshot(std::span<const std::byte> bytes, std::strin
     return false;
   }
   if (!started) {
-    verified = simulation->NewFrame();
-    predicted = simulation->NewFrame();
-    scratch = simulation->NewFrame();
-    ring.clear();
-    for (int i = 0; i < settings.HistoryFrames; ++i)
-      ring.push_back(simulation->NewFrame());
-    ringNumbers.assign(static_cast<size_t>(settings.HistoryFrames), -1);
+    AllocateFrames();
     started = true;
   }
   verified.CopyFrom(bytes);
   predicted.CopyFrom(verified);
   const int32_t number = VerifiedTick();
   std::erase_if(confirmed, [number](const auto& entry) { return entry.first < number; });
-  history.clear();
+  for (TickInputRecord& record : history)
+    record.Tick = -1;
   historyNext = 0;
-  predictedEvents.clear();
+  for (PredictedTickEvents& slot : predictedEvents) {
+    slot.Tick = -1;
+    slot.Count = 0;
+  }
   SaveVerified();
   return true;
 }

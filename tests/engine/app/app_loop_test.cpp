@@ -94,6 +94,18 @@ TEST_F(LoopFixture, EveryFrameRunsTheStepsInTheirFixedOrder) {
   EXPECT_EQ(log, expected);
 }
 
+TEST_F(LoopFixture, AFrameThatIsNotPaintedSkipsOnlyThePaintingSteps) {
+  LoopSteps steps = RecordingSteps();
+  steps.ShouldPaint = [](uint64_t frame) { return frame % 2 == 0; };
+  AppLoop loop(platform, time, steps);
+  ASSERT_TRUE(loop.RunFrame());  // frame 1: not painted
+  const std::vector<std::string> expected = {"poll", "relay", "session", "screens", "tweens", "layout"};
+  EXPECT_EQ(log, expected);
+  log.clear();
+  ASSERT_TRUE(loop.RunFrame());
+  EXPECT_EQ(log.back(), "present");
+}
+
 TEST_F(LoopFixture, OnTheFakeClockEveryFrameIsOneSixtiethAndScaledTimeFollowsTheScale) {
   AppLoop loop(platform, time, {});
   for (int i = 0; i < 60; ++i)

@@ -45,6 +45,40 @@ TEST(Fixed, DivisionTruncatesTowardZeroAndSaturatesOnZero) {
   EXPECT_EQ(Fixed::FromRatio(1, 60).Raw, 1092);
 }
 
+// The quotient as the 128-bit library division computes it, for comparison with the fast paths.
+int64_t LibraryQuotient(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<UInt128>((static_cast<Int128>(a) * Fixed::ONE_RAW) / b));
+}
+
+TEST(Fixed, DivisionGivesTheLibraryQuotientOnBothSidesOfTheSixtyFourBitPath) {
+  const int64_t edge = int64_t{1} << 47;  // the largest dividends whose shift fits in 64 bits are below it
+  const int64_t dividends[] = {0,    1,     -1,       65536,     -65536,    edge - 1,  -(edge - 1),
+                               edge, -edge, edge + 1, -edge - 1, INT64_MAX, INT64_MIN, 123456789};
+  const int64_t divisors[] = {1, -1, 2, -3, 65536, -65536, 7, 1 << 20, INT64_MAX, INT64_MIN, -77777};
+  for (int64_t a : dividends) {
+    for (int64_t b : divisors) {
+      EXPECT_EQ((Fixed::FromRaw(a) / Fixed::FromRaw(b)).Raw, LibraryQuotient(a, b)) << a << " / " << b;
+    }
+  }
+}
+
+TEST(Int128Division, SixtyFourBitPathMatchesTheLibraryDivision) {
+  const Int128 big = static_cast<Int128>(INT64_MAX) * 4;
+  const Int128 values[] = {0,   1,   -1, 7, -7, INT64_MAX, INT64_MIN, static_cast<Int128>(INT64_MIN) + 1,
+                           big, -big};
+  for (Int128 a : values) {
+    for (Int128 b : values) {
+      if (b == 0) continue;
+      EXPECT_TRUE(DivideTruncated(a, b) == a / b);
+      if (b > 0) {
+        Int128 floor = a / b;
+        if (a % b != 0 && a < 0) --floor;
+        EXPECT_TRUE(DivideFloor(a, b) == floor);
+      }
+    }
+  }
+}
+
 TEST(Fixed, RoundingRules) {
   struct Case {
     int64_t raw;

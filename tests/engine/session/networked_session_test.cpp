@@ -146,10 +146,9 @@ class NetworkedMatch : public ::testing::Test {
     size_t compared = 0;
     for (const auto& [tick, checksum] : peers[0]->session->SentChecksums()) {
       for (size_t i = 1; i < peers.size(); ++i) {
-        const auto& other = peers[i]->session->SentChecksums();
-        const auto found = other.find(tick);
-        if (found == other.end()) continue;
-        EXPECT_EQ(found->second, checksum) << "peer " << i << " differs at tick " << tick;
+        const auto found = peers[i]->session->SentChecksum(tick);
+        if (!found) continue;
+        EXPECT_EQ(*found, checksum) << "peer " << i << " differs at tick " << tick;
         ++compared;
       }
     }
@@ -234,9 +233,8 @@ TEST_F(NetworkedMatch, ALateJoinerStartsFromASnapshotCatchesUpAndAgrees) {
   // The joiner's checksums after its start agree with the others'.
   size_t compared = 0;
   for (const auto& [tick, checksum] : joiner.session->SentChecksums()) {
-    const auto& reference = peers[0]->session->SentChecksums();
-    if (const auto found = reference.find(tick); found != reference.end()) {
-      EXPECT_EQ(found->second, checksum) << "tick " << tick;
+    if (const auto found = peers[0]->session->SentChecksum(tick)) {
+      EXPECT_EQ(*found, checksum) << "tick " << tick;
       ++compared;
     }
   }

@@ -149,6 +149,33 @@ TEST(SessionRunner, SameInputsGiveTheSameChecksumsAndSnapshotsResumeIdentically)
   EXPECT_NE(error.find("does not fit"), std::string::npos);
 }
 
+TEST(SessionRunner, ChecksumsAreKeptForIntervalFramesAndComputedOnDemandForFramesInTheRing) {
+  TestGame game([](SystemSchedule& s) { s.Add<InputEcho>(); });
+  SessionSettings settings;
+  settings.ChecksumInterval = 10;
+  SessionRunner runner(MakeSimulation(game), settings);
+  SessionRunner reference(MakeSimulation(game), SessionSettings{16, 8, 2});  // every frame checksummed
+  ASSERT_TRUE(runner.Start().Ok);
+  ASSERT_TRUE(reference.Start().Ok);
+  for (int32_t tick = 0; tick < 100; ++tick) {
+    ASSERT_TRUE(runner.Step(Held(tick, {tick % 3})).Ok);
+    ASSERT_TRUE(reference.Step(Held(tick, {tick % 3})).Ok);
+    // A frame asked for while it is in the ring (as an event handler would) is kept.
+    if (tick == 49) {
+      ASSERT_EQ(runner.VerifiedChecksum(50), runner.VerifiedFrame().Checksum());
+    }
+  }
+  for (int32_t frame = 1; frame <= 100; ++frame) {
+    const bool interval = (frame - 1) % 10 == 0;
+    const bool inRing = runner.SavedFrame(frame) != nullptr;
+    const std::optional<uint64_t> checksum = runner.VerifiedChecksum(frame);
+    ASSERT_EQ(checksum.has_value(), interval || inRing || frame == 50) << frame;
+    if (checksum) {
+      EXPECT_EQ(checksum, reference.VerifiedChecksum(frame)) << frame;
+    }
+  }
+}
+
 TEST(SessionRunner, SyncTestPassesADeterministicGameAndCatchesStateKeptOutsideTheFrame) {
   TestGame good([](SystemSchedule& s) { s.Add<InputEcho>(); });
   SessionRunner fine(MakeSimulation(good), SessionSettings{16, 8, 4});

@@ -133,9 +133,8 @@ class NetworkedGameMatch : public ::testing::Test {
     size_t compared = 0;
     for (const auto& [tick, checksum] : peers[0]->session->SentChecksums()) {
       for (size_t i = 1; i < peers.size(); ++i) {
-        const auto& other = peers[i]->session->SentChecksums();
-        if (const auto found = other.find(tick); found != other.end()) {
-          EXPECT_EQ(found->second, checksum) << "peer " << i << " differs at tick " << tick;
+        if (const auto found = peers[i]->session->SentChecksum(tick)) {
+          EXPECT_EQ(*found, checksum) << "peer " << i << " differs at tick " << tick;
           ++compared;
         }
       }

@@ -10,6 +10,7 @@ NetworkedSession::NetworkedSession(relay::Client& relayClient, SimulationFactory
       factory(std::move(makeSimulation)),
       poll(std::move(pollInput)),
       settings(sessionSettings) {
+  sentChecksums.reserve(SENT_CHECKSUMS_KEPT);
   client.Relay().SetListener(this);
   client.AddListener(this);
 }
@@ -30,6 +31,7 @@ bool NetworkedSession::Start(std::span<const uint8_t> config, int players) {
   params.Config.assign(config.begin(), config.end());
   params.PlayerCount = static_cast<uint8_t>(players);
   params.ChecksumInterval = settings.ChecksumInterval;
+  params.TickRate = settings.TickRate;
   params.StartTimeoutMs = settings.StartTimeoutMs;
   if (!client.Relay().StartSession(params)) return false;
   state = NetworkedSessionState::Starting;
@@ -42,6 +44,7 @@ void NetworkedSession::OnSessionStarted(const relay::SessionInfo& info) {
   if (!simulation) return Fail("the session's configuration does not start a simulation: " + problem);
   SessionSettings runnerSettings;
   runnerSettings.MaxPrediction = settings.MaxPrediction;
+  runnerSettings.ChecksumInterval = info.ChecksumInterval;
   runner = std::make_unique<SessionRunner>(std::move(simulation), runnerSettings);
   localSlot = info.LocalSlot;
   if (info.LateJoin) {
@@ -73,12 +76,19 @@ void NetworkedSession::OnSnapshot(uint32_t tick, const relay::Bytes& frame) {
 
 void NetworkedSession::OnTickConfirmed(const relay::ConfirmedTick& confirmed) {
   if (!runner || state != NetworkedSessionState::Running) return;
-  TickInputRecord record;
+  TickInputRecord& record = confirmedRecord;
   record.Tick = static_cast<int32_t>(confirmed.Tick);
   const Simulation& sim = runner->Sim();
-  for (size_t slot = 0; slot < confirmed.Inputs.size() && slot < record.Slots.size(); ++slot) {
-    record.Slots[slot].Input = confirmed.Inputs[slot];
-    record.Slots[slot].Connected = ((confirmed.ActiveMask >> slot) & 1u) != 0;
+  for (size_t slot = 0; slot < record.Slots.size(); ++slot) {
+    SlotInputRecord& target = record.Slots[slot];
+    if (slot < confirmed.Inputs.size()) {
+      target.Input.assign(confirmed.Inputs[slot].begin(), confirmed.Inputs[slot].end());
+    } else {
+      target.Input.clear();
+    }
+    target.Connected = slot < confirmed.Inputs.size() && ((confirmed.ActiveMask >> slot) & 1u) != 0;
+    target.Command = nullptr;
+    target.PlayerData.clear();
   }
   for (const relay::SlotBlob& blob : confirmed.Commands) {
     if (blob.Slot >= record.Slots.size() || record.Slots[blob.Slot].Command)
@@ -87,9 +97,10 @@ void NetworkedSession::OnTickConfirmed(const relay::ConfirmedTick& confirmed) {
     if (decoded.Command) record.Slots[blob.Slot].Command = std::move(decoded.Command);
   }
   for (const relay::SlotBlob& blob : confirmed.PlayerData) {
-    if (blob.Slot < record.Slots.size()) record.Slots[blob.Slot].PlayerData = blob.Data;
+    if (blob.Slot < record.Slots.size())
+      record.Slots[blob.Slot].PlayerData.assign(blob.Data.begin(), blob.Data.end());
   }
-  runner->Confirm(std::move(record));
+  runner->Confirm(record);
 }
 
 void NetworkedSession::OnSnapshotRequested(uint32_t requestId) {
@@ -139,9 +150,9 @@ void NetworkedSession::Update() {
   next = std::min(next, limit);
   next = std::max(next, runner->VerifiedTick());
   for (int32_t tick = lastSentTick + 1; tick < next; ++tick) {
-    const std::vector<uint8_t> input = poll(tick);
-    runner->SetLocalInput(localSlot, tick, input);
-    client.Relay().SendInput(static_cast<uint32_t>(tick), input);
+    polledInput = poll(tick);
+    runner->SetLocalInput(localSlot, tick, polledInput);
+    client.Relay().SendInput(static_cast<uint32_t>(tick), polledInput);
     lastSentTick = tick;
   }
   const TickResult result = runner->Update(next);
@@ -159,9 +170,17 @@ void NetworkedSession::SendChecksums() {
     const auto checksum = runner->VerifiedChecksum(static_cast<int32_t>(tick) + 1);
     if (!checksum) continue;
     client.Relay().SendChecksum(tick, *checksum);
-    sentChecksums[tick] = *checksum;
+    if (sentChecksums.size() == SENT_CHECKSUMS_KEPT) sentChecksums.erase(sentChecksums.begin());
+    sentChecksums.emplace_back(tick, *checksum);
     lastChecksumTick = tick;
   }
+}
+
+std::optional<uint64_t> NetworkedSession::SentChecksum(uint32_t tick) const {
+  const auto found = std::lower_bound(sentChecksums.begin(), sentChecksums.end(), tick,
+                                      [](const auto& entry, uint32_t t) { return entry.first < t; });
+  if (found == sentChecksums.end() || found->first != tick) return std::nullopt;
+  return found->second;
 }
 
 bool NetworkedSession::SendCommand(const SimCommand& command) {
