@@ -1,9 +1,9 @@
 #include "client/meta/main_menu_view.h"
 
+#include "client/meta/top_bar.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/app/frame_clock.h"
-#include "engine/app/ui/canvas.h"
 #include "framework/data/proto_data_loader.h"
 #include "progression_fixture.h"
 
@@ -11,10 +11,10 @@ namespace client {
 namespace {
 
 // The shipped trophy road: 10, 25, 45, 70, ...
-class MainMenuViewTest : public ProgressionTest {
+class MainMenuViewTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ProgressionTest::SetUp();
+    ScreenTest::SetUp();
     Foundry::Proto::ProtoDataLoader::Instance().LoadLocalData();
     MainMenuHooks hooks;
     hooks.ShowSearching = [this] { calls.push_back("searching"); };
@@ -26,19 +26,8 @@ class MainMenuViewTest : public ProgressionTest {
   }
   void TearDown() override {
     MainMenuView::DestroyScreen();
-    tweens.KillAll();
-    ProgressionTest::TearDown();
+    ScreenTest::TearDown();
   }
-  void RunSeconds(double seconds) {
-    for (double t = 0; t < seconds; t += 1.0 / 60) {
-      clock.Advance(1.0 / 60);
-      tweens.Update(clock);
-    }
-  }
-
-  lattice::app::TweenManager tweens;
-  lattice::app::ui::Canvas canvas;
-  lattice::app::FrameClock clock;
   MainMenuView* view = nullptr;
   std::vector<std::string> calls;
 };
@@ -125,6 +114,15 @@ TEST_F(MainMenuViewTest, DeveloperButtonsOnlyInDevelopmentBuilds) {
   MainMenuView& release = MainMenuView::Create(canvas, tweens, MainMenuHooks{}, false);
   EXPECT_FALSE(release.cheatButton->ActiveSelf());
   EXPECT_FALSE(release.customButton->ActiveSelf());
+}
+
+TEST_F(MainMenuViewTest, TheTopBarFollowsTheTrophiesEveryFrame) {
+  TopBar& bar = canvas.Emplace<TopBar>();
+  PlayerModel::Instance().Trophies = -12;
+  clock.Advance(1.0 / 60);
+  canvas.Update(clock);
+  EXPECT_EQ(bar.trophiesText->Text(), "-12");
+  EXPECT_EQ(bar.coinsText->Text(), "");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "engine/app/frame_clock.h"
+#include "engine/app/tween.h"
+#include "engine/app/ui/canvas.h"
+
 #include "client/meta/player_model.h"
 #include "framework/data/proto_data.h"
 #include "store_fixture.h"
@@ -35,6 +39,26 @@ class ProgressionTest : public StoreTest {
   }
 
   Foundry::Proto::ProtoData data;
+};
+
+// A screen's surroundings: the UI tree, its tweens and a clock run in 1/60 s frames.
+class ScreenTest : public ProgressionTest {
+ protected:
+  void TearDown() override {
+    tweens.KillAll();
+    ProgressionTest::TearDown();
+  }
+  void RunSeconds(double seconds) {
+    for (double t = 0; t < seconds; t += 1.0 / 60) {
+      clock.Advance(1.0 / 60);
+      canvas.Update(clock);
+      tweens.Update(clock);
+    }
+  }
+
+  lattice::app::TweenManager tweens;
+  lattice::app::ui::Canvas canvas;
+  lattice::app::FrameClock clock;
 };
 
 }  // namespace client

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/frame_clock.h"
-#include "engine/app/ui/canvas.h"
 #include "progression_fixture.h"
 
 namespace client {
 namespace {
 
-class SetNameViewTest : public ProgressionTest {
+class SetNameViewTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ProgressionTest::SetUp();
+    ScreenTest::SetUp();
     view = &SetNameView::Create(canvas, tweens, filter, 3u);
     view->ShowMainMenu = [this] { ++menusShown; };
     PlayerModel::Instance().TutorialDone = true;
@@ -20,21 +18,9 @@ class SetNameViewTest : public ProgressionTest {
   }
   void TearDown() override {
     SetNameView::DestroyScreen();
-    tweens.KillAll();
-    ProgressionTest::TearDown();
+    ScreenTest::TearDown();
   }
-  void RunSeconds(double seconds) {
-    for (double t = 0; t < seconds; t += 1.0 / 60) {
-      clock.Advance(1.0 / 60);
-      canvas.Update(clock);
-      tweens.Update(clock);
-    }
-  }
-
   ProfanityFilter filter = ProfanityFilter::FromText("shit\n");
-  lattice::app::TweenManager tweens;
-  lattice::app::ui::Canvas canvas;
-  lattice::app::FrameClock clock;
   SetNameView* view = nullptr;
   int menusShown = 0;
 };
