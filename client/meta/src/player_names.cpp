@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/app/ui/text.h"
 #include "framework/data/content_resources.h"
 
 namespace client {
@@ -47,6 +46,31 @@ size_t SpaceAt(std::string_view text, size_t at) {
   return 0;
 }
 
+bool IsContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The byte offset where the last code point starts (0 for an empty text).
+size_t LastCodePointStart(std::string_view text) {
+  size_t at = text.size();
+  while (at > 0) {
+    --at;
+    if (!IsContinuation(text[at])) break;
+  }
+  return at;
+}
+
+// The byte length of the first `count` code points.
+size_t CodePointPrefix(std::string_view text, size_t count) {
+  size_t at = 0;
+  for (size_t n = 0; n < count && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && IsContinuation(text[at]))
+      ++at;
+  }
+  return at;
+}
+
 std::string_view Trim(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
@@ -56,7 +80,7 @@ std::string_view Trim(std::string_view text) {
   }
   text.remove_prefix(begin);
   while (!text.empty()) {
-    const size_t last = lattice::app::ui::LastCodePointStart(text);
+    const size_t last = LastCodePointStart(text);
     if (SpaceAt(text, last) == 0) break;
     text.remove_suffix(text.size() - last);
   }
@@ -155,7 +179,7 @@ std::optional<std::string> PlayerNames::Check(std::string_view name, const Profa
 
 std::string PlayerNames::Normalize(std::string_view name) {
   std::string_view trimmed = Trim(name);
-  trimmed = trimmed.substr(0, lattice::app::ui::CodePointPrefix(trimmed, MAX_NAME_LENGTH));
+  trimmed = trimmed.substr(0, CodePointPrefix(trimmed, MAX_NAME_LENGTH));
   return std::string(Trim(trimmed));
 }
 

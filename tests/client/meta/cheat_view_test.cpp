@@ -1,4 +1,4 @@
-#include "client/meta/cheat_view.h"
+#include "client/menus/cheat_view.h"
 
 #include <gtest/gtest.h>
 

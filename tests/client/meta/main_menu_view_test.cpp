@@ -1,6 +1,6 @@
-#include "client/meta/main_menu_view.h"
+#include "client/menus/main_menu_view.h"
 
-#include "client/meta/top_bar.h"
+#include "client/menus/top_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/meta/set_name_view.h"
+#include "client/menus/set_name_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/meta/core_results_view.h"
+#include "client/menus/core_results_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "client/meta/main_menu_view.h"
+#include "client/menus/main_menu_view.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "client/meta/top_bar.h"
+#include "client/menus/top_bar.h"
 
 #include <string>
 
