@@ -100,6 +100,10 @@ class GameApp {
   std::unique_ptr<LocalMatchSession> session;
   std::unique_ptr<LocalInput> localInput;
   MatchRenderer world;
+  EntityViewLayer views;  // a view per character of the current session
+  CameraFollow follow;
+  void UpdateViews(const lattice::app::FrameClock& clock);
+  void UpdateHud();
   ChangeMovementSystem* controllerSwitch = nullptr;  // development builds: Tab switches the controller
   std::optional<uint64_t> decidedAtFrame;
   std::string

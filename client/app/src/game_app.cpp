@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
@@ -76,7 +77,15 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
     std::string settingsText;
     if (auto file = std::ifstream(root / SETTINGS_FILE)) {
       settingsText.assign(std::istreambuf_iterator<char>(file), {});
-      app->world.SetCatalogue(GameSettings::FromJson(settingsText)->PlayerAnimationSettings);
+      const auto settings = GameSettings::FromJson(settingsText);
+      app->world.SetCatalogue(settings->PlayerAnimationSettings);
+      std::vector<SkinFrames> skins;
+      for (const PlayerAnimationSettings& character : settings->PlayerAnimationSettings)
+        skins.push_back({character.Id, std::max<size_t>(1, character.Idle.size()),
+                         std::max<size_t>(1, character.Running.size()),
+                         std::max<size_t>(1, character.Jump.size()),
+                         std::max<size_t>(1, character.Fall.size())});
+      app->views.SetCatalogue(std::move(skins));
     }
   } catch (const std::exception& problem) {
     spdlog::warn("settings: the character catalogue does not load ({}): characters draw as placeholders",
@@ -117,6 +126,8 @@ GameApp::~GameApp() {
 void GameApp::EndSession() {
   hub.Attach(nullptr);
   session.reset();
+  views.Clear();
+  follow = CameraFollow();
 }
 
 bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) {
@@ -125,6 +136,11 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
   if (!session) return false;
   session->SetInputPoll([this] { return localInput->PollWire(); });
   hub.Attach(&session->Runner()->Events());
+  views.SetLocalSlot(session->LocalSlot());
+  views.SetSeed(static_cast<uint32_t>(std::random_device{}()));  // bots' skins and bursts are this client's
+  follow.offset = {0, 1.5f};
+  follow.focusRadius = 1.5f;
+  views.OnBound = [this](CharacterView& view) { follow.SetTarget(view.Current); };
   decidedAtFrame.reset();
   winner.clear();
   if (MatchView* view = MatchView::Instance()) view->ShowBanner({}, {});
@@ -191,6 +207,7 @@ void GameApp::WireSteps() {
     platform->SetTextInput(canvas->Selection() !=
                            nullptr);  // the on-screen keyboard while a field is selected
     localInput->Update(session.get());
+    UpdateViews(clock);
     if (controllerSwitch != nullptr) controllerSwitch->Update();
     audio->Update(clock.UnscaledDeltaTime());
   };
@@ -240,7 +257,23 @@ void GameApp::PaintWorld(lattice::app::Painter& target) {
   lattice::SimFrame frame = session->Runner()->View(true);
   MatchRenderOptions renderOptions;
   renderOptions.LocalSlot = session->LocalSlot();
+  renderOptions.Views = &views;
+  renderOptions.TickFraction = session->TickFraction();
+  renderOptions.Follow = &follow;
   world.Draw(target, frame, renderOptions);
+}
+
+void GameApp::UpdateViews(const lattice::app::FrameClock& clock) {
+  if (!session) return;
+  lattice::SimFrame verified = session->Runner()->View(false);
+  lattice::SimFrame predicted = session->Runner()->View(true);
+  const float seconds = static_cast<float>(clock.UnscaledDeltaTime());
+  const EntityViewLayer::Sounds sounds = views.Update(&verified, predicted, seconds);
+  auto& audioManager = Foundry::Proto::MetaAudioManager::Instance();
+  if (sounds.Jump) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerJump);
+  if (sounds.Die) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerDie);
+  if (CharacterView* local = views.Find(views.LocalPlayerEntity()))
+    follow.LateUpdate(local->Position(session->TickFraction()), seconds);
 }
 
 bool GameApp::SaveScreenshot(const std::string& path, std::string* error) {
