@@ -14,6 +14,7 @@
 #include "engine/app/sdl/sdl_platform.h"
 #include "engine/app/sdl/sprite_registry.h"
 #include "engine/app/ui/theme.h"
+#include "engine/ecs/map_asset.h"
 #include "framework/services/audio/game_audio.h"
 #include "simulation/rules/finish_system.h"
 
@@ -107,6 +108,28 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
       [self](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
         self->OnResult(e.PlayerEntity, e.PlayerRef.Index, e.Position, false);
       }));
+  self->results.push_back(self->hub.Subscribe<game::EventPlayerQualified>(
+      [](const game::EventPlayerQualified&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) view->Game().OnPlayerQualified();
+      }));
+  self->results.push_back(self->hub.Subscribe<game::EventPlayerEliminated>(
+      [](const game::EventPlayerEliminated&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) view->Game().OnPlayerEliminated();
+      }));
+  self->results.push_back(self->hub.Subscribe<game::EventMapChanged>(
+      [self](const game::EventMapChanged&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) {
+          view->Progress().OnMapChanged();
+          self->SetupHud();
+        }
+      }));
+  self->results.push_back(self->hub.Subscribe<game::EventCoreGameEntered>(
+      [self](const game::EventCoreGameEntered&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) {
+          view->Progress().OnCoreGameEntered();
+          self->SetupHud();
+        }
+      }));
   app->WireSteps();
   if (!app->StartLocalMatch(options.Match, error)) {
     if (badMatch != nullptr) *badMatch = true;
@@ -143,7 +166,12 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
   views.OnBound = [this](CharacterView& view) { follow.SetTarget(view.Current); };
   decidedAtFrame.reset();
   winner.clear();
-  if (MatchView* view = MatchView::Instance()) view->ShowBanner({}, {});
+  if (MatchView* view = MatchView::Instance()) {
+    view->ShowBanner({}, {});
+    view->Progress().OnCoreGameEntered();
+    view->Game().ShowUI();
+    SetupHud();
+  }
   Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
   spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay, 19);
   return true;
@@ -208,6 +236,7 @@ void GameApp::WireSteps() {
                            nullptr);  // the on-screen keyboard while a field is selected
     localInput->Update(session.get());
     UpdateViews(clock);
+    UpdateHud();
     if (controllerSwitch != nullptr) controllerSwitch->Update();
     audio->Update(clock.UnscaledDeltaTime());
   };
@@ -274,6 +303,42 @@ void GameApp::UpdateViews(const lattice::app::FrameClock& clock) {
   if (sounds.Die) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerDie);
   if (CharacterView* local = views.Find(views.LocalPlayerEntity()))
     follow.LateUpdate(local->Position(session->TickFraction()), seconds);
+}
+
+void GameApp::SetupHud() {
+  MatchView* view = MatchView::Instance();
+  if (view == nullptr || !session) return;
+  lattice::SimFrame predicted = session->Runner()->View(true);
+  // A local match is played after the tutorial; the profile's flag joins with the menus' flow.
+  view->Game().Setup(&predicted, true);
+  hudSetUp = view->Game().maxCount > 0;
+  view->RefreshHud();
+}
+
+void GameApp::UpdateHud() {
+  MatchView* view = MatchView::Instance();
+  if (view == nullptr || !session) return;
+  if (!hudSetUp) SetupHud();
+  if (PlayerProgress::LocalPlayerEntity.IsNull())
+    PlayerProgress::LocalPlayerEntity = views.LocalPlayerEntity();
+  lattice::SimFrame predicted = session->Runner()->View(true);
+  const auto* map = predicted.FindAsset<lattice::MapAsset>(predicted.Map());
+  const auto* level = map != nullptr ? predicted.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+  if (level != nullptr) {
+    progressAgents.clear();
+    auto agents = predicted.MakeFilter<game::Agent, lattice::Transform2D>(false);
+    lattice::EntityHandle entity;
+    game::Agent* agent;
+    lattice::Transform2D* transform;
+    while (agents.Next(entity, agent, transform)) {
+      const CharacterView* character = views.Find(entity);
+      progressAgents.push_back({entity, static_cast<float>(transform->Position.X.Raw) / 65536.0f,
+                                agent->IsEliminated(),
+                                character != nullptr ? character->NickName : std::string()});
+    }
+    view->Progress().Update(*level, progressAgents);
+  }
+  view->RefreshHud();
 }
 
 bool GameApp::SaveScreenshot(const std::string& path, std::string* error) {
