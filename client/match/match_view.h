@@ -36,6 +36,7 @@ class MatchView : public UIScreen<MatchView> {
   lattice::app::ui::Label* statusText = nullptr;
   lattice::app::ui::Label* qualifiedHintText = nullptr;
   lattice::app::ui::Node* bar = nullptr;
+  bool uprightLayout = false;
   MobileInput* controls = nullptr;
   lattice::app::ui::Image* banner = nullptr;
   lattice::app::ui::Label* bannerText = nullptr;

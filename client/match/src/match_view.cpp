@@ -1,5 +1,7 @@
 #include "client/match/match_view.h"
 
+#include <cmath>
+
 #include "engine/app/ui/theme.h"
 
 namespace client {
@@ -37,6 +39,9 @@ class ProgressBarView : public ui::Node {
              track.Y + track.H / 2 - flag / 2 + static_cast<float>(row) * flag / 2, flag / 2, flag / 2},
             (row + col) % 2 == 0 ? theme.Text : Color::Hex(0xFFFFFF));
     TextStyle rank{26 * unit, theme.TextOnColor, lattice::app::FontFace::Rounded, 4 * unit, theme.Text};
+    float localX = -1e9f;
+    for (const PlayerProgress::Indicator& marker : progress.Indicators())
+      if (marker.Entity == PlayerProgress::LocalPlayerEntity) localX = track.X + track.W * marker.Progress;
     for (const PlayerProgress::Indicator* marker : progress.DrawOrder()) {
       const bool local = marker->Entity == PlayerProgress::LocalPlayerEntity;
       const float radius = (local ? 15.0f : 9.0f) * unit;
@@ -45,7 +50,8 @@ class ProgressBarView : public ui::Node {
           {x - radius - 3 * unit, y - radius - 3 * unit, 2 * (radius + 3 * unit), 2 * (radius + 3 * unit)},
           radius + 3 * unit, Color::Hex(0xFFFFFF));
       painter.FillRoundedRect({x - radius, y - radius, 2 * radius, 2 * radius}, radius, marker->Color);
-      if (local || marker->Rank == 1) {
+      // The local player's rank, and the leader's when it does not crowd it.
+      if (local || (marker->Rank == 1 && std::abs(x - localX) > 60 * unit)) {
         const lattice::app::Vec2 size = painter.MeasureText(marker->playerRank, rank);
         painter.DrawText(marker->playerRank, {x - size.X / 2, y - radius - 4 * unit - size.Y}, rank);
       }
@@ -116,6 +122,14 @@ void MatchView::ShowBanner(std::string_view text, lattice::app::Color color) {
 }
 
 void MatchView::RefreshHud() {
+  // Upright screens: the hint and the bar go under the top row (the map's name, the counter).
+  const Rect screen = ScreenRect();
+  const bool upright = screen.H > screen.W;
+  if (upright != uprightLayout) {
+    uprightLayout = upright;
+    hintGroup->Place({0.5f, 0}, {0, upright ? 210.0f : 36.0f}, {620, 96}, {0.5f, 0});
+    bar->Place({0.5f, 0}, {0, upright ? 330.0f : 150.0f}, {upright ? 960.0f : 900.0f, 60}, {0.5f, 0});
+  }
   const UIGame::Groups& shown = game.Shown();
   hintGroup->SetActive(shown.Hint);
   statusGroup->SetActive(shown.Status);
