@@ -20,6 +20,9 @@ class SimFrame;
 
 namespace client {
 
+// The LevelConfig of the frame's current map, or null.
+const game::LevelConfig* CurrentLevel(lattice::SimFrame& frame);
+
 // The group table and the status counter of the match screen.
 class UIGame {
  public:
@@ -102,7 +105,7 @@ class PlayerProgress {
   bool Initialized() const { return initialized; }
   const std::vector<Indicator>& Indicators() const { return progressIndicators; }
   // The markers in draw order (the local player's last).
-  std::vector<const Indicator*> DrawOrder() const;
+  const std::vector<const Indicator*>& DrawOrder() const;
   float StartX() const { return startX; }
   float FinishX() const { return finishX; }
   float ProgressOf(float x) const;
@@ -115,6 +118,8 @@ class PlayerProgress {
   void Rank();
 
   std::vector<Indicator> progressIndicators;
+  std::vector<Indicator*> rankOrder;                // scratch: steady frames allocate nothing
+  mutable std::vector<const Indicator*> drawOrder;  // scratch
   float startX = 0, finishX = 0, lengthInvert = 0;
   bool initialized = false, showMap = true, barShown = false;
 };

@@ -14,7 +14,6 @@
 #include "engine/app/sdl/sdl_platform.h"
 #include "engine/app/sdl/sprite_registry.h"
 #include "engine/app/ui/theme.h"
-#include "engine/ecs/map_asset.h"
 #include "framework/services/audio/game_audio.h"
 #include "simulation/rules/finish_system.h"
 
@@ -160,7 +159,9 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
   session->SetInputPoll([this] { return localInput->PollWire(); });
   hub.Attach(&session->Runner()->Events());
   views.SetLocalSlot(session->LocalSlot());
-  views.SetSeed(static_cast<uint32_t>(std::random_device{}()));  // bots' skins and bursts are this client's
+  // Bots' skins and bursts are this client's own draw; scripted runs draw from the match seed, so their
+  // pictures repeat.
+  views.SetSeed(options.FakeClock ? static_cast<uint32_t>(setup.Seed) : std::random_device{}());
   follow.offset = {0, 1.5f};
   follow.focusRadius = 1.5f;
   views.OnBound = [this](CharacterView& view) { follow.SetTarget(view.Current); };
@@ -322,8 +323,7 @@ void GameApp::UpdateHud() {
   if (PlayerProgress::LocalPlayerEntity.IsNull())
     PlayerProgress::LocalPlayerEntity = views.LocalPlayerEntity();
   lattice::SimFrame predicted = session->Runner()->View(true);
-  const auto* map = predicted.FindAsset<lattice::MapAsset>(predicted.Map());
-  const auto* level = map != nullptr ? predicted.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+  const game::LevelConfig* level = CurrentLevel(predicted);
   if (level != nullptr) {
     progressAgents.clear();
     auto agents = predicted.MakeFilter<game::Agent, lattice::Transform2D>(false);

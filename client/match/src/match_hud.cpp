@@ -9,6 +9,11 @@
 
 namespace client {
 
+const game::LevelConfig* CurrentLevel(lattice::SimFrame& frame) {
+  const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
+  return map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+}
+
 void UIGame::ShowUI() {
   if (hideAllUI) return;
   groups = {true, true, true, true};
@@ -41,8 +46,7 @@ int UIGame::GetPlayersInMatchCount(lattice::SimFrame& frame) const {
 
 void UIGame::Setup(lattice::SimFrame* frame, bool tutorialDone) {
   if (frame == nullptr) return;
-  const auto* map = frame->FindAsset<lattice::MapAsset>(frame->Map());
-  const auto* level = map != nullptr ? frame->FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+  const game::LevelConfig* level = CurrentLevel(*frame);
   if (level == nullptr) return;
   Setup(*level, GetPlayersInMatchCount(*frame), tutorialDone);
 }
@@ -169,13 +173,15 @@ void PlayerProgress::Rank() {
   std::stable_sort(order.begin(), order.end(),
                    [](const Indicator* a, const Indicator* b) { return a->Progress > b->Progress; });
   for (size_t n = 0; n < order.size(); ++n) {
+    if (order[n]->Rank == static_cast<int>(n + 1)) continue;
     order[n]->Rank = static_cast<int>(n + 1);
     order[n]->playerRank = "#" + std::to_string(n + 1);
   }
 }
 
-std::vector<const PlayerProgress::Indicator*> PlayerProgress::DrawOrder() const {
-  std::vector<const Indicator*> order;
+const std::vector<const PlayerProgress::Indicator*>& PlayerProgress::DrawOrder() const {
+  std::vector<const Indicator*>& order = drawOrder;
+  order.clear();
   for (const Indicator& marker : progressIndicators)
     order.push_back(&marker);
   std::stable_sort(order.begin(), order.end(), [](const Indicator* a, const Indicator* b) {
