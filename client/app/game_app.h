@@ -13,6 +13,7 @@
 
 #include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
+#include "client/match/match_hud.h"
 #include "client/match/match_renderer.h"
 #include "client/match/match_session.h"
 #include "client/match/sim_event_hub.h"
@@ -100,6 +101,13 @@ class GameApp {
   std::unique_ptr<LocalMatchSession> session;
   std::unique_ptr<LocalInput> localInput;
   MatchRenderer world;
+  EntityViewLayer views;  // a view per character of the current session
+  CameraFollow follow;
+  void UpdateViews(const lattice::app::FrameClock& clock);
+  void UpdateHud();
+  void SetupHud();
+  bool hudSetUp = false;
+  std::vector<PlayerProgress::Agent> progressAgents;
   ChangeMovementSystem* controllerSwitch = nullptr;  // development builds: Tab switches the controller
   std::optional<uint64_t> decidedAtFrame;
   std::string

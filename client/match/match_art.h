@@ -50,7 +50,9 @@ struct FamilyArt {
 };
 
 struct CharacterArt {
+  std::string Id;
   std::vector<lattice::app::SpriteRef> Idle, Running, Jump, Fall;
+  std::array<lattice::app::SpriteRef, 5> Dead;  // body, left leg, right leg, left arm, right arm
 };
 
 // Every sprite the match renderer draws, found once by name.

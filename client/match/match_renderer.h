@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "client/match/character_presentation.h"
+#include "client/match/entity_views.h"
 #include "client/match/match_art.h"
 #include "client/match/world_camera.h"
 #include "engine/app/painter.h"
@@ -27,6 +29,11 @@ struct MatchRenderOptions {
   float UnitsHigh = 17;  // world units from the bottom of the screen to the top
   float UnitsWide = 14;  // at least this many across (upright screens)
   std::string Banner;    // shown large across the middle (the match's outcome); empty for none
+  // The character views (skin, animation, facing, death burst, interpolated position); without them
+  // characters are drawn straight from the frame.
+  const EntityViewLayer* Views = nullptr;
+  float TickFraction = 1;                // 0..1 between the views' last two ticks
+  const CameraFollow* Follow = nullptr;  // the camera's focus; without one the camera eases itself
 };
 
 class MatchRenderer {
@@ -61,12 +68,21 @@ class MatchRenderer {
   void DrawEntities(lattice::app::Painter& painter, lattice::SimFrame& frame, MapFamily family, bool hazards);
   void DrawMarkers(lattice::app::Painter& painter, lattice::SimFrame& frame);
   void DrawCharacter(lattice::app::Painter& painter, lattice::SimFrame& frame, lattice::EntityHandle entity,
-                     const game::Agent& agent, const lattice::Transform2D& transform);
+                     const game::Agent& agent, const lattice::Transform2D& transform,
+                     const MatchRenderOptions& options);
   void DrawCharacters(lattice::app::Painter& painter, lattice::SimFrame& frame,
                       const MatchRenderOptions& options);
   void DrawCaption(lattice::app::Painter& painter, lattice::SimFrame& frame,
                    const MatchRenderOptions& options);
   void DrawBanner(lattice::app::Painter& painter, std::string_view banner);
+  // Character views (character_painter.cpp).
+  const CharacterView* ViewOf(const MatchRenderOptions& options, lattice::EntityHandle entity) const;
+  lattice::app::Vec2 PositionOf(const MatchRenderOptions& options, lattice::EntityHandle entity,
+                                const lattice::Transform2D& transform) const;
+  bool DrawCharacterView(lattice::app::Painter& painter, const CharacterView& view, const game::Agent& agent,
+                         lattice::app::Vec2 at, int32_t tick);
+  void DrawDeathBursts(lattice::app::Painter& painter, const MatchRenderOptions& options);
+  const CharacterArt* SkinArt(const std::string& id) const;
   const std::string& NameOf(lattice::SimFrame& frame, int slot, lattice::EntityHandle entity);
 
   std::vector<PlayerAnimationSettings> catalogue;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
@@ -76,7 +77,15 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
     std::string settingsText;
     if (auto file = std::ifstream(root / SETTINGS_FILE)) {
       settingsText.assign(std::istreambuf_iterator<char>(file), {});
-      app->world.SetCatalogue(GameSettings::FromJson(settingsText)->PlayerAnimationSettings);
+      const auto settings = GameSettings::FromJson(settingsText);
+      app->world.SetCatalogue(settings->PlayerAnimationSettings);
+      std::vector<SkinFrames> skins;
+      for (const PlayerAnimationSettings& character : settings->PlayerAnimationSettings)
+        skins.push_back({character.Id, std::max<size_t>(1, character.Idle.size()),
+                         std::max<size_t>(1, character.Running.size()),
+                         std::max<size_t>(1, character.Jump.size()),
+                         std::max<size_t>(1, character.Fall.size())});
+      app->views.SetCatalogue(std::move(skins));
     }
   } catch (const std::exception& problem) {
     spdlog::warn("settings: the character catalogue does not load ({}): characters draw as placeholders",
@@ -98,6 +107,28 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
       [self](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
         self->OnResult(e.PlayerEntity, e.PlayerRef.Index, e.Position, false);
       }));
+  self->results.push_back(self->hub.Subscribe<game::EventPlayerQualified>(
+      [](const game::EventPlayerQualified&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) view->Game().OnPlayerQualified();
+      }));
+  self->results.push_back(self->hub.Subscribe<game::EventPlayerEliminated>(
+      [](const game::EventPlayerEliminated&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) view->Game().OnPlayerEliminated();
+      }));
+  self->results.push_back(self->hub.Subscribe<game::EventMapChanged>(
+      [self](const game::EventMapChanged&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) {
+          view->Progress().OnMapChanged();
+          self->SetupHud();
+        }
+      }));
+  self->results.push_back(self->hub.Subscribe<game::EventCoreGameEntered>(
+      [self](const game::EventCoreGameEntered&, const lattice::EventInfo&) {
+        if (MatchView* view = MatchView::Instance()) {
+          view->Progress().OnCoreGameEntered();
+          self->SetupHud();
+        }
+      }));
   app->WireSteps();
   if (!app->StartLocalMatch(options.Match, error)) {
     if (badMatch != nullptr) *badMatch = true;
@@ -117,6 +148,8 @@ GameApp::~GameApp() {
 void GameApp::EndSession() {
   hub.Attach(nullptr);
   session.reset();
+  views.Clear();
+  follow = CameraFollow();
 }
 
 bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) {
@@ -125,9 +158,21 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
   if (!session) return false;
   session->SetInputPoll([this] { return localInput->PollWire(); });
   hub.Attach(&session->Runner()->Events());
+  views.SetLocalSlot(session->LocalSlot());
+  // Bots' skins and bursts are this client's own draw; scripted runs draw from the match seed, so their
+  // pictures repeat.
+  views.SetSeed(options.FakeClock ? static_cast<uint32_t>(setup.Seed) : std::random_device{}());
+  follow.offset = {0, 1.5f};
+  follow.focusRadius = 1.5f;
+  views.OnBound = [this](CharacterView& view) { follow.SetTarget(view.Current); };
   decidedAtFrame.reset();
   winner.clear();
-  if (MatchView* view = MatchView::Instance()) view->ShowBanner({}, {});
+  if (MatchView* view = MatchView::Instance()) {
+    view->ShowBanner({}, {});
+    view->Progress().OnCoreGameEntered();
+    view->Game().ShowUI();
+    SetupHud();
+  }
   Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
   spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay, 19);
   return true;
@@ -191,6 +236,8 @@ void GameApp::WireSteps() {
     platform->SetTextInput(canvas->Selection() !=
                            nullptr);  // the on-screen keyboard while a field is selected
     localInput->Update(session.get());
+    UpdateViews(clock);
+    UpdateHud();
     if (controllerSwitch != nullptr) controllerSwitch->Update();
     audio->Update(clock.UnscaledDeltaTime());
   };
@@ -240,7 +287,58 @@ void GameApp::PaintWorld(lattice::app::Painter& target) {
   lattice::SimFrame frame = session->Runner()->View(true);
   MatchRenderOptions renderOptions;
   renderOptions.LocalSlot = session->LocalSlot();
+  renderOptions.Views = &views;
+  renderOptions.TickFraction = session->TickFraction();
+  renderOptions.Follow = &follow;
   world.Draw(target, frame, renderOptions);
+}
+
+void GameApp::UpdateViews(const lattice::app::FrameClock& clock) {
+  if (!session) return;
+  lattice::SimFrame verified = session->Runner()->View(false);
+  lattice::SimFrame predicted = session->Runner()->View(true);
+  const float seconds = static_cast<float>(clock.UnscaledDeltaTime());
+  const EntityViewLayer::Sounds sounds = views.Update(&verified, predicted, seconds);
+  auto& audioManager = Foundry::Proto::MetaAudioManager::Instance();
+  if (sounds.Jump) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerJump);
+  if (sounds.Die) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerDie);
+  if (CharacterView* local = views.Find(views.LocalPlayerEntity()))
+    follow.LateUpdate(local->Position(session->TickFraction()), seconds);
+}
+
+void GameApp::SetupHud() {
+  MatchView* view = MatchView::Instance();
+  if (view == nullptr || !session) return;
+  lattice::SimFrame predicted = session->Runner()->View(true);
+  // A local match is played after the tutorial; the profile's flag joins with the menus' flow.
+  view->Game().Setup(&predicted, true);
+  hudSetUp = view->Game().maxCount > 0;
+  view->RefreshHud();
+}
+
+void GameApp::UpdateHud() {
+  MatchView* view = MatchView::Instance();
+  if (view == nullptr || !session) return;
+  if (!hudSetUp) SetupHud();
+  if (PlayerProgress::LocalPlayerEntity.IsNull())
+    PlayerProgress::LocalPlayerEntity = views.LocalPlayerEntity();
+  lattice::SimFrame predicted = session->Runner()->View(true);
+  const game::LevelConfig* level = CurrentLevel(predicted);
+  if (level != nullptr) {
+    progressAgents.clear();
+    auto agents = predicted.MakeFilter<game::Agent, lattice::Transform2D>(false);
+    lattice::EntityHandle entity;
+    game::Agent* agent;
+    lattice::Transform2D* transform;
+    while (agents.Next(entity, agent, transform)) {
+      const CharacterView* character = views.Find(entity);
+      progressAgents.push_back({entity, static_cast<float>(transform->Position.X.Raw) / 65536.0f,
+                                agent->IsEliminated(),
+                                character != nullptr ? character->NickName : std::string()});
+    }
+    view->Progress().Update(*level, progressAgents);
+  }
+  view->RefreshHud();
 }
 
 bool GameApp::SaveScreenshot(const std::string& path, std::string* error) {

@@ -104,6 +104,10 @@ MatchArt MatchArt::Find(Painter& painter, const std::vector<PlayerAnimationSetti
     all(character.Running, frames.Running);
     all(character.Jump, frames.Jump);
     all(character.Fall, frames.Fall);
+    frames.Id = character.Id;
+    frames.Dead = {find(character.DeadBody.Name), find(character.DeadLeftLeg.Name),
+                   find(character.DeadRightLeg.Name), find(character.DeadLeftArm.Name),
+                   find(character.DeadRightArm.Name)};
   }
   return art;
 }

@@ -136,6 +136,7 @@ void MatchRenderer::Draw(Painter& painter, lattice::SimFrame& frame, const Match
   DrawEntities(painter, frame, family, true);  // hazards behind the ground (they rise out of it)
   DrawGround(painter, frame, family);
   DrawEntities(painter, frame, family, false);
+  DrawDeathBursts(painter, options);
   DrawCharacters(painter, frame, options);
   DrawCaption(painter, frame, options);
   DrawBanner(painter, options.Banner);
@@ -190,7 +191,10 @@ void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
     y = leaderY;
     found = true;
   }
-  if (found) {
+  if (options.Follow != nullptr && options.Follow->HasTarget()) {
+    camera.CenterX = options.Follow->Position().X;
+    camera.CenterY = options.Follow->Position().Y;
+  } else if (found) {
     y += 1.5f;
     if (!cameraPlaced) {
       camera.CenterX = x;
@@ -454,16 +458,9 @@ void MatchRenderer::DrawEntities(Painter& painter, lattice::SimFrame& frame, Map
       } else if (spins) {
         DrawTurned(painter, camera, art.Spinning, centre, 2 * hx, std::max(2 * hy, 0.4f), angle);
       } else if (const auto* dropping = frame.TryGet<game::DestructiblePlatform>(entity)) {
-        // Three looks: normal, touched once it is half way to its drop, double-touched when it drops.
-        size_t look = 0;
-        if (dropping->IsDropping) {
-          look = 2;
-        } else if (dropping->IsOnDropTimer) {
-          const auto* config = frame.FindAsset<game::DestructiblePlatformConfig>(dropping->Config);
-          const int64_t total = config != nullptr ? config->DestructionTime.Raw : 0;
-          const bool halfGone = dropping->Timer.Raw > total - total / 2;
-          look = halfGone ? 1 : 2;
-        }
+        const auto* config = frame.FindAsset<game::DestructiblePlatformConfig>(dropping->Config);
+        const size_t look =
+            config != nullptr ? static_cast<size_t>(DroppingPlatformLook(*dropping, *config)) : 0;
         DrawSlab(painter, art.Dropping[look], camera.ToScreen(left, bottom, right, top));
       } else if (frame.Has<game::TwoWayPlatform>(entity)) {
         DrawSlab(painter, art.OneWay, camera.ToScreen(left, top - std::max(top - bottom, 0.36f), right, top));
@@ -475,8 +472,13 @@ void MatchRenderer::DrawEntities(Painter& painter, lattice::SimFrame& frame, Map
 }
 
 void MatchRenderer::DrawCharacter(Painter& painter, lattice::SimFrame& frame, lattice::EntityHandle entity,
-                                  const game::Agent& agent, const lattice::Transform2D& transform) {
+                                  const game::Agent& agent, const lattice::Transform2D& transform,
+                                  const MatchRenderOptions& options) {
   const int32_t tick = frame.Number();
+  if (const CharacterView* character = ViewOf(options, entity);
+      character != nullptr &&
+      DrawCharacterView(painter, *character, agent, PositionOf(options, entity, transform), tick))
+    return;
   const int slot = agent.PlayerRef.Index;
   SlotView& view = slots[static_cast<size_t>(slot)];
   const int64_t d = agent.PlayerInputDirection.X.Raw;
@@ -531,7 +533,8 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
       const int slot = agent->PlayerRef.Index;
       if (slot < 0 || slot >= MAX_SLOTS) continue;
       const bool local = slot == options.LocalSlot;
-      const float x = ToFloat(transform->Position.X), y = ToFloat(transform->Position.Y);
+      const Vec2 at = PositionOf(options, entity, *transform);
+      const float x = at.X, y = at.Y;
       const float feet = y - CHARACTER_HALF_HEIGHT;
       if (!camera.Sees(x - 1, feet - 1, x + 1, feet + 3)) continue;
       if (pass == 0) {
@@ -541,9 +544,9 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
         if (local)
           painter.DrawSprite(art.Ring, camera.ToScreen(x - 0.72f, feet - 0.2f, x + 0.72f, feet + 0.26f));
       } else if (pass == 1 && !local) {
-        DrawCharacter(painter, frame, entity, *agent, *transform);
+        DrawCharacter(painter, frame, entity, *agent, *transform, options);
       } else if (pass == 2 && local) {
-        DrawCharacter(painter, frame, entity, *agent, *transform);
+        DrawCharacter(painter, frame, entity, *agent, *transform, options);
       } else if (pass == 3 && agent->IsAlive() && tagCount < MAX_SLOTS) {
         const std::string& name = NameOf(frame, slot, entity);
         const Vec2 size = painter.MeasureText(name, tagStyle);
