@@ -27,6 +27,11 @@ namespace Foundry::Proto {
 class GameAudio;
 }
 
+namespace lattice {
+class PreferenceStore;
+class WebRequests;
+}  // namespace lattice
+
 namespace lattice::app {
 class SdlPlatform;
 class SdlPainter;
@@ -48,6 +53,7 @@ struct GameOptions {
   std::string ContentRoot;
   LocalMatchSetup Match;
   lattice::app::Rect SimulatedInsets;  // a notch for development: left, top, right, bottom
+  std::string DataDirectory;           // saved data (preferences, analytics queue); empty: the default
 };
 
 class GameApp {
@@ -80,6 +86,9 @@ class GameApp {
  private:
   GameApp() = default;
   void WireSteps();
+  // The start-up sequence (preferences, analytics, game data); false when the game cannot start (the
+  // reason is on screen).
+  bool RunStartup();
   void AdvanceSession(const lattice::app::FrameClock& clock);
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
@@ -92,6 +101,8 @@ class GameApp {
   std::unique_ptr<Foundry::Proto::GameAudio> audio;
   std::unique_ptr<lattice::app::TimeSource> time;
   std::unique_ptr<lattice::app::AppLoop> loop;
+  std::unique_ptr<lattice::PreferenceStore> preferences;
+  std::unique_ptr<lattice::WebRequests> web;
   std::unique_ptr<lattice::app::ui::Canvas> canvas;
   std::unique_ptr<lattice::app::ui::Automation> automation;
   lattice::app::TweenManager tweens;

@@ -22,6 +22,7 @@ struct WebRequestOptions {
   std::string Url;
   std::vector<std::pair<std::string, std::string>> Headers;  // name, value
   long ConnectTimeoutSeconds = 0;                            // 0: libcurl's default
+  long TimeoutSeconds = 0;                                   // the whole transfer; 0: no limit
   size_t MaxBodyBytes = 64u << 20;                           // a longer answer ends as a ConnectionError
 };
 
@@ -61,6 +62,8 @@ class WebRequests {
 
   // Starts a GET. The caller owns the request; the service advances it until it ends.
   std::unique_ptr<WebRequest> Get(WebRequestOptions options);
+  // Starts a POST of `body` (sent as given; set its Content-Type among the headers).
+  std::unique_ptr<WebRequest> Post(WebRequestOptions options, std::string body);
 
   // Advances every transfer without blocking and finishes those that ended.
   void Poll();
@@ -75,6 +78,7 @@ class WebRequests {
 
  private:
   friend class WebRequest;
+  std::unique_ptr<WebRequest> Start(WebRequestOptions options, const std::string* postBody);
   void Finish(WebRequest& request, int curlCode);
   void Abort(WebRequest& request);
 

@@ -32,7 +32,8 @@ struct EnvironmentConfiguration {
   bool BuildSymbolsZip = false;
   bool DebugBuild = false;
   bool ConnectProfiler = false;
-  bool BuildAddressables = false;  // initialise the downloadable-content system at start-up
+  bool BuildAddressables = false;     // initialise the downloadable-content system at start-up
+  std::string AnalyticsCollectorUrl;  // where analytics events are posted (http or https)
 
   bool IsDevelopmentBuild() const { return BundleIdentifier.ends_with("dev"); }
   bool IsReleaseBuild() const { return !IsDevelopmentBuild(); }
@@ -54,7 +55,8 @@ struct EnvironmentConfiguration {
                       Field("BuildSymbolsZip", &E::BuildSymbolsZip),
                       Field("DebugBuild", &E::DebugBuild),
                       Field("ConnectProfiler", &E::ConnectProfiler),
-                      Field("BuildAddressables", &E::BuildAddressables)};
+                      Field("BuildAddressables", &E::BuildAddressables),
+                      Field("AnalyticsCollectorUrl", &E::AnalyticsCollectorUrl)};
   }
 };
 

@@ -7,13 +7,18 @@
 #include <iterator>
 #include <random>
 
+#include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
 #include "client/meta/game_settings.h"
+#include "engine/app/preference_store.h"
 #include "engine/app/sdl/sdl_painter.h"
 #include "engine/app/sdl/sdl_platform.h"
 #include "engine/app/sdl/sprite_registry.h"
 #include "engine/app/ui/theme.h"
+#include "engine/app/web_requests.h"
+#include "framework/data/environment_configuration.h"
+#include "framework/services/analytics/analytics_provider_beacon.h"
 #include "framework/services/audio/game_audio.h"
 #include "simulation/rules/finish_system.h"
 
@@ -130,6 +135,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
         }
       }));
   app->WireSteps();
+  if (!app->RunStartup()) return app;  // the error pop-up is on screen until the window is closed
   if (!app->StartLocalMatch(options.Match, error)) {
     if (badMatch != nullptr) *badMatch = true;
     return nullptr;
@@ -139,10 +145,54 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
 
 GameApp::~GameApp() {
   EndSession();
+  if (Foundry::Proto::AnalyticsProviderBeacon::HasInstance())
+    Foundry::Proto::AnalyticsProviderBeacon::Instance().Shutdown();
+  if (preferences) {
+    preferences->Save();
+    if (lattice::PreferenceStore::HasCurrent() && &lattice::PreferenceStore::Current() == preferences.get())
+      lattice::PreferenceStore::SetCurrent(nullptr);
+  }
   if (canvas) canvas.reset();  // screens (and their tweens' targets) go before the tween manager
   tweens.KillAll();
   SetUiClickSound({});
   audio.reset();  // the sound device closes before the window and SDL
+}
+
+bool GameApp::RunStartup() {
+  lattice::Scheduler& frames = loop->Coroutines();
+  web = std::make_unique<lattice::WebRequests>(&frames);
+  // Headless runs keep nothing: an in-memory store and a private temporary queue.
+  const bool keepsData = !(options.Hidden && options.FakeClock);
+  const std::filesystem::path dataFolder =
+      lattice::ResolveDataDirectory("lattice-party", options.DataDirectory);
+  if (keepsData) {
+    std::string problem;
+    preferences = lattice::PreferenceStore::Open(dataFolder / lattice::PreferenceStore::FILE_NAME, &problem);
+    if (!preferences) spdlog::error("preferences: {} (nothing is kept this run)", problem);
+  }
+  if (!preferences) preferences = lattice::PreferenceStore::InMemory();
+  lattice::PreferenceStore::SetCurrent(preferences.get());
+
+  Foundry::Proto::AnalyticsProviderBeacon::Settings analytics;
+  if (const auto* active = Foundry::Proto::EnvironmentConfigurationManager::Instance().ActiveConfiguration())
+    analytics.CollectorUrl = active->AnalyticsCollectorUrl;
+  if (keepsData) analytics.QueueFile = dataFolder / Foundry::Proto::AnalyticsQueue::FILE_NAME;
+  Foundry::Proto::AnalyticsProviderBeacon::Instance().Configure(analytics, web.get(), &frames);
+
+  StartupHooks hooks;
+  hooks.Scheduler = &frames;
+  hooks.Web = web.get();
+  hooks.SetTargetFrameRate = [this](int fps) { loop->SetFramesPerSecond(fps); };
+  hooks.ShowTitle = [](std::string_view title, std::string_view version) {
+    spdlog::info("startup: {} (build {})", title, version);
+  };
+  hooks.ShowFailure = [this](std::string_view title, std::string_view message) {
+    if (ErrorPopup::Instance() == nullptr) ErrorPopup::Create(*canvas, tweens);
+    ErrorPopup::Setup(title, message, [this] { loop->RequestQuit(1); });
+    ErrorPopup::ShowScreen();
+    exitCode = 1;
+  };
+  return frames.RunUntilDone(RunStartupSequence(std::move(hooks)));
 }
 
 void GameApp::EndSession() {

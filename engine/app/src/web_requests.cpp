@@ -86,6 +86,14 @@ WebRequests::~WebRequests() {
 }
 
 std::unique_ptr<WebRequest> WebRequests::Get(WebRequestOptions options) {
+  return Start(std::move(options), nullptr);
+}
+
+std::unique_ptr<WebRequest> WebRequests::Post(WebRequestOptions options, std::string body) {
+  return Start(std::move(options), &body);
+}
+
+std::unique_ptr<WebRequest> WebRequests::Start(WebRequestOptions options, const std::string* postBody) {
   auto request = std::make_unique<WebRequest>();
   request->transfer = std::make_unique<WebRequest::Transfer>();
   WebRequest::Transfer& transfer = *request->transfer;
@@ -101,7 +109,12 @@ std::unique_ptr<WebRequest> WebRequests::Get(WebRequestOptions options) {
     transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).c_str());
   }
   curl_easy_setopt(easy, CURLOPT_URL, options.Url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  if (postBody != nullptr) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postBody->c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -113,6 +126,7 @@ std::unique_ptr<WebRequest> WebRequests::Get(WebRequestOptions options) {
   if (options.ConnectTimeoutSeconds > 0) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, options.ConnectTimeoutSeconds);
   }
+  if (options.TimeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, options.TimeoutSeconds);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequestCallbacks::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequestCallbacks::OnHeader);
