@@ -316,6 +316,32 @@ struct SdlPainter::Impl {
                        static_cast<int>(indices.size()));
   }
 
+  // An exact raster copied unscaled at whole pixels. Untinted, clear rows at the top are skipped and the
+  // fully opaque rows below are copied without blending (both the software renderer's cheapest paths).
+  void CopyExact(const SpriteRegistry::Raster& raster, int x, int y, float fill, Color tint) {
+    SDL_Texture* texture = raster.Texture;
+    const uint8_t alpha = ScaleAlpha(tint.A, opacity);
+    if (alpha == 0) return;
+    const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(raster.Width) * fill)));
+    SDL_SetTextureColorMod(texture, tint.R, tint.G, tint.B);
+    SDL_SetTextureAlphaMod(texture, alpha);
+    const bool plain = alpha == 255 && tint.R == 255 && tint.G == 255 && tint.B == 255;
+    const int top = plain ? raster.VisibleFrom : 0;
+    const int opaqueFrom = plain ? std::max(top, raster.OpaqueFrom) : raster.Height;
+    if (opaqueFrom > top) {
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      const SDL_Rect source{0, top, width, opaqueFrom - top};
+      const SDL_Rect target{x, y + top, width, opaqueFrom - top};
+      SDL_RenderCopy(renderer, texture, &source, &target);
+    }
+    if (opaqueFrom < raster.Height) {
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+      const SDL_Rect source{0, opaqueFrom, width, raster.Height - opaqueFrom};
+      const SDL_Rect target{x, y + opaqueFrom, width, raster.Height - opaqueFrom};
+      SDL_RenderCopy(renderer, texture, &source, &target);
+    }
+  }
+
   void Placeholder(const Rect& rect) {
     if (clippedAway) return;
     const float cell = std::max(4.0f, std::min(rect.W, rect.H) / 4);
@@ -369,6 +395,7 @@ void SdlPainter::BeginFrame() {
   impl->screen = {static_cast<float>(w), static_cast<float>(h)};
   ++impl->frame;
   if (impl->frame % 60 == 0) impl->EvictIdleText();
+  if (impl->sprites != nullptr) impl->sprites->NextFrame();
   impl->clips.clear();
   impl->opacities.clear();
   impl->opacity = 1;
@@ -479,6 +506,20 @@ void SdlPainter::DrawSprite(SpriteRef sprite, const Rect& destination, const Spr
   if (impl->clippedAway || destination.W <= 0 || destination.H <= 0) return;
   const float fill = std::clamp(how.FillAmount, 0.0f, 1.0f);
   if (fill <= 0) return;
+  if (impl->sprites != nullptr && sprite.Valid() && how.RotationDegrees == 0) {
+    // Cut to whole pixels, so a sprite drawn at a steady size gets its exact raster and copies unscaled.
+    const int x0 = static_cast<int>(std::lround(destination.X));
+    const int y0 = static_cast<int>(std::lround(destination.Y));
+    const int width = static_cast<int>(std::lround(destination.X + destination.W)) - x0;
+    const int height = static_cast<int>(std::lround(destination.Y + destination.H)) - y0;
+    if (width > 0 && height > 0) {
+      const SpriteRegistry::Raster raster = impl->sprites->ExactRaster(sprite, width, height, how.FlipX);
+      if (raster.Exact) {
+        impl->CopyExact(raster, x0, y0, fill, how.Tint);
+        return;
+      }
+    }
+  }
   SDL_Texture* texture = nullptr;
   if (impl->sprites != nullptr && sprite.Valid())
     texture = impl->sprites->Texture(sprite, static_cast<int>(std::ceil(destination.W)),
@@ -524,10 +565,12 @@ void SdlPainter::DrawText(std::string_view text, Vec2 topLeft, const TextStyle& 
   Impl::TextEntry* entry = impl->CachedText(text, style);
   if (entry == nullptr) return;
   SDL_SetTextureAlphaMod(entry->Texture, alpha);
+  // At whole pixels: text whose size rounds to its texture's copies unscaled.
   const float ratio = style.PixelSize / static_cast<float>(entry->Size);
-  const SDL_FRect target{topLeft.X, topLeft.Y, static_cast<float>(entry->Width) * ratio,
-                         static_cast<float>(entry->Height) * ratio};
-  SDL_RenderCopyF(impl->renderer, entry->Texture, nullptr, &target);
+  const SDL_Rect target{static_cast<int>(std::lround(topLeft.X)), static_cast<int>(std::lround(topLeft.Y)),
+                        static_cast<int>(std::lround(static_cast<float>(entry->Width) * ratio)),
+                        static_cast<int>(std::lround(static_cast<float>(entry->Height) * ratio))};
+  SDL_RenderCopy(impl->renderer, entry->Texture, nullptr, &target);
 }
 
 bool SaveRendererScreenshot(SDL_Renderer* renderer, const std::string& path, std::string* error) {
