@@ -285,14 +285,31 @@ struct SdlPainter::Impl {
       vertices.push_back({{inner.X, inner.Y}, solid, {0, 0}});
       vertices.push_back({{outer.X, outer.Y}, clear, {0, 0}});
     }
+    // The software renderer blends a triangle through a temporary surface of its bounds: an opaque fan
+    // is written straight (it covers each pixel once), only the fringe blends.
+    const bool opaque = solid.a == 255;
+    for (size_t i = 0; i < n; ++i) {
+      const int inner = static_cast<int>(1 + 2 * i);
+      const int nextInner = static_cast<int>(1 + 2 * ((i + 1) % n));
+      indices.insert(indices.end(), {0, inner, nextInner});
+    }
+    const size_t fan = indices.size();
     for (size_t i = 0; i < n; ++i) {
       const int inner = static_cast<int>(1 + 2 * i), outer = inner + 1;
       const int nextInner = static_cast<int>(1 + 2 * ((i + 1) % n)), nextOuter = nextInner + 1;
-      indices.insert(indices.end(),
-                     {0, inner, nextInner, inner, outer, nextOuter, inner, nextOuter, nextInner});
+      indices.insert(indices.end(), {inner, outer, nextOuter, inner, nextOuter, nextInner});
     }
-    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    const int count = static_cast<int>(vertices.size());
+    if (opaque) {
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data(), static_cast<int>(fan));
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data() + fan,
+                         static_cast<int>(indices.size() - fan));
+    } else {
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data(),
+                         static_cast<int>(indices.size()));
+    }
   }
 
   // The band between two contours of the same point count.
@@ -445,7 +462,9 @@ void SdlPainter::FillRect(const Rect& rect, Color color) {
   if (c.a == 0) return;
   SDL_SetRenderDrawColor(impl->renderer, c.r, c.g, c.b, c.a);
   const SDL_FRect r{rect.X, rect.Y, rect.W, rect.H};
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_NONE);  // a plain fill
   SDL_RenderFillRectF(impl->renderer, &r);
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
 }
 
 void SdlPainter::FillRoundedRect(const Rect& rect, float radius, Color color) {
