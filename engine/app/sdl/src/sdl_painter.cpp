@@ -250,8 +250,15 @@ struct SdlPainter::Impl {
 
   static int CornerSegments(float radius) { return std::clamp(static_cast<int>(radius / 3), 2, 16); }
 
+  // A rounded rectangle's contour as RoundedContour made it (the radius already clamped).
+  struct RoundedShape {
+    Rect Box;
+    float Radius;
+    int Segments;
+  };
+
   // A filled convex contour with an anti-aliased edge: a fan, and a fringe that fades over one pixel.
-  void FillContour(const std::vector<Vec2>& points, Color color) {
+  void FillContour(const std::vector<Vec2>& points, Color color, const RoundedShape* rounded = nullptr) {
     const size_t n = points.size();
     if (n < 3 || clippedAway) return;
     const SDL_Color solid = Faded(color);
@@ -300,7 +307,13 @@ struct SdlPainter::Impl {
       indices.insert(indices.end(), {inner, outer, nextOuter, inner, nextOuter, nextInner});
     }
     const int count = static_cast<int>(vertices.size());
-    if (opaque) {
+    if (opaque && rounded != nullptr) {
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data() + fan,
+                         static_cast<int>(indices.size() - fan));
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      FillRoundedInterior(*rounded, solid, n);
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    } else if (opaque) {
       SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
       SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data(), static_cast<int>(fan));
       SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -310,6 +323,46 @@ struct SdlPainter::Impl {
       SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data(),
                          static_cast<int>(indices.size()));
     }
+  }
+
+  // The inside of an opaque rounded rectangle's fringe (the contour's inner ring, vertices 1, 3, 5...):
+  // two crossed bands as plain fills and a small fan in each corner (a fan from the middle would sweep
+  // the whole box once per triangle). The software renderer cuts vertices to whole pixels, so the bands'
+  // outer edges are cut the same way; where they meet the corner fans they overlap by a pixel.
+  void FillRoundedInterior(const RoundedShape& shape, SDL_Color solid, size_t ringSize) {
+    const Rect& box = shape.Box;
+    const float r = shape.Radius;
+    const int innerLeft = static_cast<int>(box.X + 0.5f), innerRight = static_cast<int>(box.X + box.W - 0.5f);
+    const int innerTop = static_cast<int>(box.Y + 0.5f), innerBottom = static_cast<int>(box.Y + box.H - 0.5f);
+    const int cornerLeft = std::max(innerLeft, static_cast<int>(box.X + r) - 1);
+    const int cornerRight = std::min(innerRight, static_cast<int>(box.X + box.W - r) + 1);
+    const int cornerTop = std::max(innerTop, static_cast<int>(box.Y + r) - 1);
+    const int cornerBottom = std::min(innerBottom, static_cast<int>(box.Y + box.H - r) + 1);
+    auto fill = [&](int left, int top, int right, int bottom) {
+      if (right <= left || bottom <= top) return;
+      const SDL_Rect rect{left, top, right - left, bottom - top};
+      SDL_RenderFillRect(renderer, &rect);
+    };
+    SDL_SetRenderDrawColor(renderer, solid.r, solid.g, solid.b, solid.a);
+    fill(innerLeft, cornerTop, innerRight, cornerBottom);
+    fill(cornerLeft, innerTop, cornerRight, innerBottom);
+    const size_t perCorner = static_cast<size_t>(shape.Segments) + 1;
+    if (ringSize != 4 * perCorner) return;  // square corners: the bands cover it all
+    const Vec2 centres[4] = {{box.X + box.W - r, box.Y + r},
+                             {box.X + box.W - r, box.Y + box.H - r},
+                             {box.X + r, box.Y + box.H - r},
+                             {box.X + r, box.Y + r}};
+    indices.clear();
+    for (size_t corner = 0; corner < 4; ++corner) {
+      const int centre = static_cast<int>(vertices.size());
+      vertices.push_back({{centres[corner].X, centres[corner].Y}, solid, {0, 0}});
+      for (size_t i = 0; i + 1 < perCorner; ++i) {
+        const int a = static_cast<int>(1 + 2 * (corner * perCorner + i));
+        indices.insert(indices.end(), {centre, a, a + 2});
+      }
+    }
+    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
   }
 
   // The band between two contours of the same point count.
@@ -469,8 +522,19 @@ void SdlPainter::FillRect(const Rect& rect, Color color) {
 
 void SdlPainter::FillRoundedRect(const Rect& rect, float radius, Color color) {
   if (rect.W <= 0 || rect.H <= 0) return;
-  Impl::RoundedContour(rect, radius, impl->contour, Impl::CornerSegments(radius));
-  impl->FillContour(impl->contour, color);
+  const int segments = Impl::CornerSegments(radius);
+  radius = std::clamp(radius, 0.0f, std::min(rect.W, rect.H) / 2);
+  // Edges far outside the clip (the ground runs on past the screen) move in to just beyond it: the
+  // visible picture is the same and the shape's triangles stay small.
+  const Rect view = impl->clips.empty() ? Rect{0, 0, impl->screen.X, impl->screen.Y} : impl->clips.back();
+  const float margin = 2 * radius + 2;  // the clamp of the radius never changes
+  const float left = std::max(rect.X, view.X - margin), top = std::max(rect.Y, view.Y - margin);
+  const float right = std::min(rect.X + rect.W, view.X + view.W + margin);
+  const float bottom = std::min(rect.Y + rect.H, view.Y + view.H + margin);
+  if (right <= left || bottom <= top) return;
+  const Impl::RoundedShape shape{{left, top, right - left, bottom - top}, radius, segments};
+  Impl::RoundedContour(shape.Box, radius, impl->contour, segments);
+  impl->FillContour(impl->contour, color, &shape);
 }
 
 void SdlPainter::StrokeRoundedRect(const Rect& rect, float radius, float width, Color color) {
