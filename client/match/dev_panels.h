@@ -98,7 +98,6 @@ class ChangeLevels : public lattice::app::ui::Node {
 
  private:
   SessionSource session;
-  const game::TeleportPositionsConfig* asset;
   lattice::AssetRef assetRef;
 };
 

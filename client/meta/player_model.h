@@ -1,6 +1,6 @@
 // PlayerModel: everything the game remembers about the local player, stored as one compact JSON text
-// under the preference key "PM". The process holds one live profile (Instance()); the Parts that
-// change it save it themselves when their change is complete.
+// under the preference key "PM". The process holds one live profile (Instance()); the screens and
+// flows that change it save it themselves when their change is complete.
 //
 // A stored text that cannot be read as a profile is kept under "PM.unreadable" (numbered when taken)
 // and a new profile starts, so nothing is lost and the game still starts.

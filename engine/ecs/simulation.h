@@ -77,10 +77,10 @@ class Simulation {
   const RuntimePlayerBase* DecodePlayerData(std::span<const uint8_t> bytes,
                                             std::string* error = nullptr) const;
 
-  void SetLogSink(LogSink sink) { log = std::move(sink); }
+  void SetLogSink(LogSink sink) { logSink = std::move(sink); }
   // Developer diagnostics (bot decisions and the like) reach the log only while this is on.
   void SetDiagnostics(bool enabled) { diagnostics = enabled; }
-  bool DiagnosticsEnabled() const { return diagnostics && static_cast<bool>(log); }
+  bool DiagnosticsEnabled() const { return diagnostics && static_cast<bool>(logSink); }
   void Log(LogLevel level, std::string_view text) const;
 
  private:
@@ -98,7 +98,7 @@ class Simulation {
   std::vector<uint8_t> runtimeConfigBytes;
   int32_t tickRate = 60;
   Fixed deltaTime;
-  LogSink log;
+  LogSink logSink;
   bool diagnostics = false;
 
   struct DecodedPlayer {
@@ -107,6 +107,7 @@ class Simulation {
     std::string Error;
   };
   // Memo of decoded player data by the hash of its bytes; decoding is a pure function of the bytes.
+  // determinism: reviewed (a memo: any process decodes the same bytes to the same record)
   mutable std::multimap<uint64_t, DecodedPlayer> decodedPlayers;
 };
 

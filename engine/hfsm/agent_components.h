@@ -1,5 +1,4 @@
-// Components of the bot add-on. Only the state-machine agent is driven by the game's bots; the others
-// are registered so that the frame layout has their kinds, and nothing in the game touches them.
+// Components of the bot add-on: the blackboard and the state-machine agent the game's bots run on.
 #pragma once
 
 #include <cstdint>
@@ -21,24 +20,6 @@ struct AIBlackboardComponent {
   FrameList<BlackboardEntry> Entries;  // values, in the frame heap
 };
 
-struct BTAgent {
-  AssetRef Tree;
-  int32_t CurrentNode = -1;
-  uint32_t Padding = 0;
-};
-
-struct CompoundBTAgent {
-  AssetRef Tree;
-  int32_t CurrentNode = -1;
-  uint32_t Padding = 0;
-};
-
-struct GOAPAgent {
-  AssetRef Planner;
-  uint32_t WorldState = 0;
-  int32_t CurrentAction = -1;
-};
-
 // State of one bot's hierarchical state machine (engine/hfsm/hfsm.h runs it). Lives in the frame, so
 // rollback restores it with everything else.
 struct HFSMAgent {
@@ -48,12 +29,6 @@ struct HFSMAgent {
   Fixed TimeInState;            // seconds since the active leaf was entered
   int32_t LastTransition = -1;  // root-wide index of the transition taken last, -1 after initialisation
   int32_t LastChangeTick = 0;   // tick number of the last initialisation or state change
-};
-
-struct UTAgent {
-  AssetRef Reasoner;
-  int32_t CurrentConsideration = -1;
-  uint32_t Padding = 0;
 };
 
 }  // namespace lattice

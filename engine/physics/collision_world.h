@@ -101,10 +101,12 @@ class CollisionWorld2D {
   const StaticBroadPhase2D* staticColliders = nullptr;
   std::vector<EntityEntry> entities;
   std::vector<EntityShape> entityShapes;
-  // Entity indexes by ascending left edge (then index), brought up to date by the next query.
-  mutable std::vector<int32_t> byLeftEdge;
-  mutable int64_t widestRaw = 0;  // the largest width of an entity collider's bounds
-  mutable bool unsorted = false;
+  // Entity indexes by ascending left edge (then index), brought up to date by the next query. The world
+  // is the tick's scratch, rebuilt from the frame every tick; the index orders candidates only, never
+  // results, so being brought up to date lazily changes nothing a peer computes.
+  mutable std::vector<int32_t> byLeftEdge;  // determinism: reviewed (a lazy index of this tick's colliders)
+  mutable int64_t widestRaw = 0;            // determinism: reviewed (the index's bound); the widest collider
+  mutable bool unsorted = false;            // determinism: reviewed (whether the index needs sorting)
 };
 
 }  // namespace lattice

@@ -9,11 +9,17 @@
 namespace game {
 
 class AISystem : public lattice::SystemFilter<Bot, CustomKCC, lattice::Transform2D, Agent>,
-                 public lattice::ISignalOnComponentAdded<BotWait> {
+                 public lattice::ISignalOnComponentAdded<BotWait>,
+                 public ISignalOnBotsWanted,
+                 public ISignalOnBotMapStarted {
  public:
   std::string_view Name() const override { return "AISystem"; }
   // Builds a wait-zone entity's list of zones in the frame heap from the zones it was authored with.
   void OnAdded(lattice::SimFrame& frame, lattice::EntityHandle entity, BotWait* component) override;
+  void OnBotsWanted(lattice::SimFrame& frame) override { FillWithBots(frame); }
+  void OnBotMapStarted(lattice::SimFrame& frame, lattice::EntityHandle bot) override {
+    ResetForMap(bot, frame);
+  }
   void UpdateEntity(lattice::SimFrame& frame, lattice::EntityHandle entity, Bot* bot, CustomKCC* customKCC,
                     lattice::Transform2D* transform2D, Agent* agent) override;
 
@@ -29,6 +35,7 @@ class AISystem : public lattice::SystemFilter<Bot, CustomKCC, lattice::Transform
   static void ResetForMap(lattice::EntityHandle entity, lattice::SimFrame& frame);
 
   // Watches bots' state changes for a developer view; no effect on the simulation.
+  // determinism: reviewed (written by the machines, never read by a tick)
   lattice::HFSMDebugger Debugger;
 };
 

@@ -107,8 +107,8 @@ class WaitRunTransitionDecision : public lattice::HFSMDecision {
               lattice::AIContext& context) const override;
 };
 
-// The state-machine roots of the Part's tables, built in code (the content's roots name the same
-// actions and decisions): RUN, JUMP, LAND and WAIT; the elimination root runs EliminationRunAction.
+// The bots' two state-machine roots, built in code (the content's roots name the same actions and
+// decisions): RUN, JUMP, LAND and WAIT; the elimination root runs EliminationRunAction.
 std::unique_ptr<lattice::HFSMRoot> BuildRaceRoot();
 std::unique_ptr<lattice::HFSMRoot> BuildEliminationRoot();
 

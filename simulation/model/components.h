@@ -27,11 +27,9 @@ enum : lattice::ComponentTypeIndex {
   AIBlackboard = FIRST,
   Agent,
   ApexTime,
-  BTAgent,
   BetterJump,
   Bot,
   BotWait,
-  CompoundBTAgent,
   CoyoteTime,
   CustomKCC,
   Damaging,
@@ -39,7 +37,6 @@ enum : lattice::ComponentTypeIndex {
   DestructiblePlatform,
   DoubleJump,
   DropPlatform,
-  GOAPAgent,
   HFSMAgent,
   JumpInputBuffer,
   MovingPlatform,
@@ -47,7 +44,6 @@ enum : lattice::ComponentTypeIndex {
   Push,
   SpinPlatform,
   TwoWayPlatform,
-  UTAgent,
   WallJump,
   END
 };
@@ -257,22 +253,6 @@ struct lattice::ComponentIndexOf<lattice::AIBlackboardComponent> {
   static constexpr ComponentTypeIndex VALUE = game::Kind::AIBlackboard;
 };
 template <>
-struct lattice::ComponentIndexOf<lattice::BTAgent> {
-  static constexpr ComponentTypeIndex VALUE = game::Kind::BTAgent;
-};
-template <>
-struct lattice::ComponentIndexOf<lattice::CompoundBTAgent> {
-  static constexpr ComponentTypeIndex VALUE = game::Kind::CompoundBTAgent;
-};
-template <>
-struct lattice::ComponentIndexOf<lattice::GOAPAgent> {
-  static constexpr ComponentTypeIndex VALUE = game::Kind::GOAPAgent;
-};
-template <>
 struct lattice::ComponentIndexOf<lattice::HFSMAgent> {
   static constexpr ComponentTypeIndex VALUE = game::Kind::HFSMAgent;
-};
-template <>
-struct lattice::ComponentIndexOf<lattice::UTAgent> {
-  static constexpr ComponentTypeIndex VALUE = game::Kind::UTAgent;
 };

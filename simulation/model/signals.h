@@ -21,4 +21,19 @@ struct ISignalOnKCCTunnelingCorrection {
   virtual void OnKCCTunnelingCorrection(lattice::SimFrame& frame, lattice::EntityHandle character) = 0;
 };
 
+// Raised by the start sequence once, when the countdown runs: the empty player slots want bots. The
+// rules know no bots; the bot system implements it.
+struct ISignalOnBotsWanted {
+  static constexpr int SIGNAL_ID = lattice::FIRST_GAME_SIGNAL + 2;
+  virtual ~ISignalOnBotsWanted() = default;
+  virtual void OnBotsWanted(lattice::SimFrame& frame) = 0;
+};
+
+// Raised by the map change for every active bot it places on the new map.
+struct ISignalOnBotMapStarted {
+  static constexpr int SIGNAL_ID = lattice::FIRST_GAME_SIGNAL + 3;
+  virtual ~ISignalOnBotMapStarted() = default;
+  virtual void OnBotMapStarted(lattice::SimFrame& frame, lattice::EntityHandle bot) = 0;
+};
+
 }  // namespace game

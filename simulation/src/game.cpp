@@ -50,11 +50,9 @@ void PlatformerGame::RegisterComponents(lattice::ComponentRegistry& r) const {
   Require(r.Register<lattice::AIBlackboardComponent>("AIBlackboardComponent", CHARACTER_CAPACITY));
   Require(r.Register<Agent>("Agent", CHARACTER_CAPACITY));
   Require(r.Register<ApexTime>("ApexTime", CHARACTER_CAPACITY));
-  Require(r.Register<lattice::BTAgent>("BTAgent", CHARACTER_CAPACITY));
   Require(r.Register<BetterJump>("BetterJump", CHARACTER_CAPACITY));
   Require(r.Register<Bot>("Bot", CHARACTER_CAPACITY));
   Require(r.Register<BotWait>("BotWait", RARE_MAP_CAPACITY, &ReleaseBotWaitList, true));
-  Require(r.Register<lattice::CompoundBTAgent>("CompoundBTAgent", CHARACTER_CAPACITY));
   Require(r.Register<CoyoteTime>("CoyoteTime", CHARACTER_CAPACITY));
   Require(r.Register<CustomKCC>("CustomKCC", CHARACTER_CAPACITY));
   Require(r.Register<Damaging>("Damaging", PLATFORM_CAPACITY));
@@ -62,7 +60,6 @@ void PlatformerGame::RegisterComponents(lattice::ComponentRegistry& r) const {
   Require(r.Register<DestructiblePlatform>("DestructiblePlatform", PLATFORM_CAPACITY));
   Require(r.Register<DoubleJump>("DoubleJump", CHARACTER_CAPACITY));
   Require(r.Register<DropPlatform>("DropPlatform", CHARACTER_CAPACITY));
-  Require(r.Register<lattice::GOAPAgent>("GOAPAgent", CHARACTER_CAPACITY));
   Require(r.Register<lattice::HFSMAgent>("HFSMAgent", CHARACTER_CAPACITY));
   Require(r.Register<JumpInputBuffer>("JumpInputBuffer", CHARACTER_CAPACITY));
   Require(r.Register<MovingPlatform>("MovingPlatform", PLATFORM_CAPACITY, nullptr, true));
@@ -70,7 +67,6 @@ void PlatformerGame::RegisterComponents(lattice::ComponentRegistry& r) const {
   Require(r.Register<Push>("Push", CHARACTER_CAPACITY));
   Require(r.Register<SpinPlatform>("SpinPlatform", RARE_MAP_CAPACITY));
   Require(r.Register<TwoWayPlatform>("TwoWayPlatform", PLATFORM_CAPACITY));
-  Require(r.Register<lattice::UTAgent>("UTAgent", CHARACTER_CAPACITY));
   Require(r.Register<WallJump>("WallJump", CHARACTER_CAPACITY));
 }
 
@@ -120,6 +116,8 @@ void PlatformerGame::CreateSystems(lattice::SystemSchedule& s) const {
 
   s.RegisterSignal<ISignalKCCCallbacks>();
   s.RegisterSignal<ISignalOnKCCTunnelingCorrection>();
+  s.RegisterSignal<ISignalOnBotsWanted>();
+  s.RegisterSignal<ISignalOnBotMapStarted>();
   s.RegisterComponentAddedSignal<MovingPlatform>();
   s.RegisterComponentAddedSignal<BotWait>();
 }

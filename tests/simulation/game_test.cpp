@@ -10,6 +10,38 @@ namespace {
 
 using namespace game::testing;
 
+// The frame holds the kinds the game and its bots use, no more: the platform's, then the game's in
+// alphabetical order.
+TEST(ComponentList, OnlyTheKindsTheGameUsesInRegistrationOrder) {
+  PlatformerGame game;
+  auto sim = MakeGameSimulation(game);
+  std::vector<std::string> gameKinds;
+  for (const lattice::ComponentTypeIndex index : sim->Components().Order())
+    if (index >= lattice::FIRST_GAME_COMPONENT) gameKinds.push_back(sim->Components().Kind(index).Name);
+  const std::vector<std::string> expected = {"AIBlackboardComponent",
+                                             "Agent",
+                                             "ApexTime",
+                                             "BetterJump",
+                                             "Bot",
+                                             "BotWait",
+                                             "CoyoteTime",
+                                             "CustomKCC",
+                                             "Damaging",
+                                             "Dash",
+                                             "DestructiblePlatform",
+                                             "DoubleJump",
+                                             "DropPlatform",
+                                             "HFSMAgent",
+                                             "JumpInputBuffer",
+                                             "MovingPlatform",
+                                             "PlayerLink",
+                                             "Push",
+                                             "SpinPlatform",
+                                             "TwoWayPlatform",
+                                             "WallJump"};
+  EXPECT_EQ(gameKinds, expected);
+}
+
 TEST(SystemList, ThirtyTwoSystemsInTheirFixedOrderAllEnabledAndInputDisabledAtCreation) {
   PlatformerGame game;
   auto sim = MakeGameSimulation(game);
@@ -155,7 +187,7 @@ TEST(Determinism, AScriptedSessionEndsOnTheGoldenChecksumInEveryBuild) {
   const uint64_t checksum = ScriptedRun(77);
   EXPECT_EQ(checksum, ScriptedRun(77));
   EXPECT_NE(checksum, ScriptedRun(78));
-  EXPECT_EQ(checksum, 0x4853020ebfd3ee8cULL) << std::hex << checksum;
+  EXPECT_EQ(checksum, 0x56988c2ec9ecc8a5ULL) << std::hex << checksum;
 }
 
 }  // namespace

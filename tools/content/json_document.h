@@ -23,6 +23,15 @@ class JsonValue {
   std::vector<JsonValue> Items;  // array elements
   std::vector<std::pair<std::string, JsonValue>> Members;  // object members in file order
 
+  // Out of line: a member holds the value type in a pair before the class is complete, and the
+  // implicit members would need the pair's complete type inside the class.
+  JsonValue();
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+  ~JsonValue();
+
   bool IsNull() const { return Kind == Type::Null; }
   bool IsObject() const { return Kind == Type::Object; }
   bool IsArray() const { return Kind == Type::Array; }

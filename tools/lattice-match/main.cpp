@@ -1,7 +1,8 @@
 // lattice-match: runs a headless match of the game and reports how it went.
 //
 //   lattice-match --maps A[,B,C,D] [--humans H] [--seed S] [--human-input run|idle] [--max-ticks N]
-//                 [--sync-test N] [--record FILE] [--replay FILE] [--dev-commands] [--json]
+//                 [--sync-test N] [--record FILE] [--replay FILE] [--checksums FILE] [--dev-commands]
+//                 [--json]
 //   lattice-match --list-maps
 //
 // Exit status: 0 the match was decided, 1 the sync test (or a replay) found a mismatch, 2 bad arguments
@@ -120,6 +121,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--sync-test", options.SyncTest, "re-simulate the last N ticks after every tick and compare")
       ->check(CLI::Range(0, 64));
+  std::string checksumsFile;
+  app.add_option("--checksums", checksumsFile,
+                 "write every tick's checksum to FILE, one \"TICK CHECKSUM\" line per verified frame");
   app.add_option("--record", options.Record, "write every tick's input and commands to FILE");
   app.add_option("--replay", replay, "play a recording back (its maps, seed and players)");
   app.add_flag("--dev-commands", options.DevCommands,
@@ -201,6 +205,17 @@ int main(int argc, char** argv) {
   if (runner == nullptr) {
     std::cerr << "lattice-match: " << error << "\n";
     return EXIT_BAD_INPUT;
+  }
+
+  if (!checksumsFile.empty()) {
+    if (!connect.empty()) {
+      std::cerr << "lattice-match: --checksums works on a local match (not with --connect)\n";
+      return EXIT_BAD_INPUT;
+    }
+    if (!runner->WriteChecksumsTo(checksumsFile, &error)) {
+      std::cerr << "lattice-match: " << error << "\n";
+      return EXIT_BAD_INPUT;
+    }
   }
 
   if (!connect.empty()) {

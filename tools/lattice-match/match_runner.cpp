@@ -411,6 +411,17 @@ void MatchRunner::MarkWinner(MatchEvent& event, lattice::SimFrame& frame) {
                  game::FinishSystem::IsLastMap(frame);
 }
 
+bool MatchRunner::WriteChecksumsTo(const std::string& file, std::string* error) {
+  checksums = std::make_unique<std::ofstream>(file, std::ios::trunc);
+  checksumsFile = file;
+  if (!*checksums) {
+    *error = "cannot write the checksums file '" + file + "'";
+    checksums.reset();
+    return false;
+  }
+  return true;
+}
+
 Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) {
   Outcome outcome;
   const auto begin = std::chrono::steady_clock::now();
@@ -436,6 +447,8 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
       outcome.Error = result.Error;
       break;
     }
+    if (checksums != nullptr)
+      *checksums << runner->VerifiedTick() << " " << ChecksumText(runner->VerifiedFrame().Checksum()) << "\n";
     if (AfterTick) {
       lattice::SimFrame frame = runner->View(false);
       if (!AfterTick(frame)) {
@@ -464,6 +477,10 @@ Outcome MatchRunner::Run(const std::function<void(const MatchEvent&)>& onEvent) 
                    << "\n";
     recording->Out.flush();
     if (!recording->Out) outcome.Error = "the recording '" + options.Record + "' could not be written";
+  }
+  if (checksums != nullptr) {
+    checksums->flush();
+    if (!*checksums) outcome.Error = "the checksums file '" + checksumsFile + "' could not be written";
   }
   if (replaying && replayChecksum.has_value() && outcome.Ended != Result::SyncMismatch &&
       outcome.Ended != Result::Stopped && *replayChecksum != outcome.Checksum) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,10 @@ class MatchRunner {
                                                     std::string* error);
   ~MatchRunner();
 
+  // Writes "TICK CHECKSUM" for every verified frame of the run to `file` (the frame after the first
+  // tick is tick 1); false and the problem when the file cannot be written.
+  bool WriteChecksumsTo(const std::string& file, std::string* error);
+
   Outcome Run(const std::function<void(const MatchEvent&)>& onEvent);
   // Called before each tick with its input (a viewer puts the keyboard on slot 0), and after it with
   // the verified frame; AfterTick returning false stops the match.
@@ -111,7 +116,9 @@ class MatchRunner {
   std::vector<std::string> warnings;
 
   struct Recording;
-  std::unique_ptr<Recording> recording;          // writing
+  std::unique_ptr<Recording> recording;      // writing
+  std::unique_ptr<std::ofstream> checksums;  // every verified frame's checksum, when asked
+  std::string checksumsFile;
   std::vector<lattice::TickInputRecord> replay;  // playing back
   std::optional<uint64_t> replayChecksum;
   bool replaying = false;

@@ -136,9 +136,9 @@ void ToggleSystems::OnSystemToggle(SystemIndex index, bool enabled) {
   _buttonStates[index] = enabled;
 }
 
-ChangeLevels::ChangeLevels(SessionSource source, const game::TeleportPositionsConfig* positions,
+ChangeLevels::ChangeLevels(SessionSource source, const game::TeleportPositionsConfig* /*positions*/,
                            lattice::AssetRef positionsRef)
-    : ui::Node("ChangeLevels"), session(std::move(source)), asset(positions), assetRef(positionsRef) {
+    : ui::Node("ChangeLevels"), session(std::move(source)), assetRef(positionsRef) {
   Stretch();
   panel = this;
 }

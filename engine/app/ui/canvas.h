@@ -72,6 +72,8 @@ class Canvas : public Node {
   Node* Selection() const { return selection.Get(); }
   void Select(Node* node);  // null clears
   // The topmost node under `point` that a press would reach (the WantsPointer resolution not applied).
+  // Node's own test (whether the canvas itself is hit) stays visible beside it.
+  using Node::HitTest;
   Node* HitTest(Vec2 point);
   // Nodes that a pointer currently holds pressed (for the press-feedback effects and tests).
   bool IsPressed(const Node& node) const;

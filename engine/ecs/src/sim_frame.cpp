@@ -54,7 +54,7 @@ int32_t FrameBuffer::Number() const {
 uint64_t FrameChecksum(std::span<const std::byte> bytes) {
   constexpr uint64_t PRIME1 = 0x9E3779B185EBCA87ULL;
   constexpr uint64_t PRIME2 = 0xC2B2AE3D27D4EB4FULL;
-  auto round = [](uint64_t lane, uint64_t word) {
+  auto mixWord = [](uint64_t lane, uint64_t word) {
     lane += word * PRIME2;
     lane = (lane << 31) | (lane >> 33);
     return lane * PRIME1;
@@ -67,7 +67,7 @@ uint64_t FrameChecksum(std::span<const std::byte> bytes) {
     for (size_t lane = 0; lane < 4; ++lane) {
       uint64_t word;
       std::memcpy(&word, p + (i + lane) * 8, 8);
-      lanes[lane] = round(lanes[lane], word);
+      lanes[lane] = mixWord(lanes[lane], word);
     }
   }
   uint64_t hash = ((lanes[0] << 1) | (lanes[0] >> 63)) + ((lanes[1] << 7) | (lanes[1] >> 57)) +
@@ -75,7 +75,7 @@ uint64_t FrameChecksum(std::span<const std::byte> bytes) {
   for (; i < words; ++i) {
     uint64_t word;
     std::memcpy(&word, p + i * 8, 8);
-    hash = round(hash, word);
+    hash = mixWord(hash, word);
   }
   for (size_t b = words * 8; b < bytes.size(); ++b)
     hash = (hash ^ std::to_integer<uint64_t>(p[b])) * PRIME1;
@@ -370,7 +370,8 @@ void SimFrame::SetSystemEnabled(int index, bool enabled) {
 int SimFrame::SystemIndexOfType(const std::type_info& type) const {
   const SystemSchedule& schedule = simulation->Schedule();
   for (size_t i = 0; i < schedule.Count(); ++i) {
-    if (std::type_index(typeid(schedule.At(i))) == std::type_index(type)) return static_cast<int>(i);
+    const SimSystem& system = schedule.At(i);
+    if (std::type_index(typeid(system)) == std::type_index(type)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -64,7 +64,7 @@ std::unique_ptr<Simulation> Simulation::Create(const SimulationGame& game,
 }
 
 void Simulation::Log(LogLevel level, std::string_view text) const {
-  if (log) log(level, text);
+  if (logSink) logSink(level, text);
 }
 
 TickResult Simulation::CreateFirstFrame(FrameBuffer& frame, EventBuffer& events) const {

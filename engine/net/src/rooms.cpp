@@ -223,7 +223,8 @@ void Server::Impl::JoinRoom(Connection& conn, const std::string& name) {
 void Server::Impl::JoinRandom(Connection& conn, JoinRandomMsg& message) {
   const std::string pool = PoolOf(conn);
   Room* best = nullptr;
-  for (auto& [key, room] : Rooms) {
+  for (auto& [key, owned] : Rooms) {
+    Room* const room = owned.get();  // a plain variable: lambdas may not capture a structured binding
     if (key.first != pool || !room->Options.Visible || !room->Options.Open ||
         room->Actors.size() >= room->Options.MaxPlayers || room->ActiveCount() == 0)
       continue;
@@ -240,7 +241,7 @@ void Server::Impl::JoinRandom(Connection& conn, JoinRandomMsg& message) {
       if (actor.UserId == conn.UserId && actor.Conn != nullptr) userActive = true;
     if (userActive) continue;
     // Fill the oldest room first, so that waiting players meet sooner.
-    if (best == nullptr || room->CreatedSeq < best->CreatedSeq) best = room.get();
+    if (best == nullptr || room->CreatedSeq < best->CreatedSeq) best = room;
   }
   if (best != nullptr) {
     Enter(conn, *best, JoinKind::Joined);

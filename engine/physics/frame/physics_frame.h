@@ -66,6 +66,7 @@ class Physics2DSystem : public PhysicsStep2DSystem {
  private:
   void SyncWorld(SimFrame& frame);
 
+  // determinism: reviewed (the tick's scratch, rebuilt by every tick before it is read)
   CollisionWorld2D world;
   QueryBatch2D batch{MAX_QUERIES, MAX_HITS};
   bool answered = false;  // the step has run on the batch: a new registration starts a new batch

@@ -102,19 +102,25 @@ bool HullCircleOverlap(const WorldShape& hull, FixedVec2 center, Fixed radius, b
     const Int128 length2 = DotQ32(edge, edge);
     FixedVec2 candidate;
     bool onInterior = false;
+    const FixedVec2 fromA = center - a;
+    Int128 distance2 = DotQ32(fromA, fromA);
     if (along <= 0) {
       candidate = a;
     } else if (along >= length2) {
       candidate = b;
+      const FixedVec2 fromB = center - b;
+      distance2 = DotQ32(fromB, fromB);
     } else {
       if (DotQ32(center, hull.Normals[f]) < hull.Offsets[f]) continue;  // the far side of a segment
       const Fraction lambda{along, length2};
       candidate = {Fixed::FromRaw(a.X.Raw + lambda.ScaleFloor(edge.X.Raw)),
                    Fixed::FromRaw(a.Y.Raw + lambda.ScaleFloor(edge.Y.Raw))};
+      // The exact distance to the edge's line, not to the rounded candidate: rounding the candidate
+      // moves its distance by up to a raw unit times the distance, which near a corner would let the
+      // corner win and turn the normal by up to the square root of a raw unit.
+      distance2 -= along * along / length2;
       onInterior = true;
     }
-    const FixedVec2 delta = center - candidate;
-    const Int128 distance2 = DotQ32(delta, delta);
     if (bestFace < 0 || distance2 < bestDistance2) {
       bestDistance2 = distance2;
       bestFace = f;

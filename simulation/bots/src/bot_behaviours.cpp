@@ -16,6 +16,7 @@ std::unique_ptr<lattice::HFSMDecision> MakeDecision() {
 }  // namespace
 
 const std::vector<BotBehaviourType>& BotBehaviourTypes() {
+  // determinism: reviewed (a constant table, built once from constants)
   static const std::vector<BotBehaviourType> types = {
       {"RunAction", &MakeAction<RunAction>, nullptr},
       {"EliminationRunAction", &MakeAction<EliminationRunAction>, nullptr},

@@ -1,7 +1,7 @@
 #include "simulation/rules/game_start_system.h"
 
 #include "engine/fixed/fixed_math.h"
-#include "simulation/bots/ai_system.h"
+#include "simulation/model/signals.h"
 
 namespace game {
 
@@ -63,7 +63,7 @@ void GameStartSystem::Update(lattice::SimFrame& frame) {
     globals.LastCounterEvent = seconds;
   }
   if (!globals.BotsCreated) {
-    AISystem::FillWithBots(frame);
+    frame.Signal(&ISignalOnBotsWanted::OnBotsWanted);
     globals.BotsCreated = true;
   }
 }

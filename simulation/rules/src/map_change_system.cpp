@@ -1,6 +1,5 @@
 #include "simulation/rules/map_change_system.h"
 
-#include "simulation/bots/ai_system.h"
 #include "simulation/rules/game_start_system.h"
 #include "simulation/rules/rule_support.h"
 
@@ -60,7 +59,7 @@ void MapChangeSystem::OnMapChanged(lattice::SimFrame& frame, AssetRef /*previous
     }
     agent->SetIsAlive(true);
     transform->Position = StartPosition(level, agent->SpawnNumber);
-    if (bot->IsActive) AISystem::ResetForMap(entity, frame);
+    if (bot->IsActive) frame.Signal(&ISignalOnBotMapStarted::OnBotMapStarted, entity);
   }
   GlobalsOf(frame).IsMapFinished = false;
   frame.RaiseEvent(EventMapChanged{});

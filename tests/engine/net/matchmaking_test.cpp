@@ -275,7 +275,7 @@ TEST_F(Matchmaking, MaxRoomsIsEnforced) {
 class Rejoin : public LoopbackTest {
  protected:
   // Two players in a room that keeps a disconnected player's place for `ttlMs`; `leaver` drops out.
-  void Setup(std::int32_t ttlMs) {
+  void LeaveRoomWithTtl(std::int32_t ttlMs) {
     RoomOptions options = Options(4);
     options.PlayerTtlMs = ttlMs;
     CreateRoom(stayer, "match", options, Settings(Port(), "v1", "stayer"));
@@ -293,7 +293,7 @@ class Rejoin : public LoopbackTest {
 };
 
 TEST_F(Rejoin, WithinThePlayerTimeToLiveKeepsTheActorAndItsPlace) {
-  Setup(5000);
+  LeaveRoomWithTtl(5000);
   ASSERT_TRUE(leaver.Net.ReconnectAndRejoin());
   ASSERT_TRUE(PumpUntil({&stayer, &leaver}, [&] { return leaver.Net.InRoom(); }));
   EXPECT_EQ(leaver.Net.LocalActor(), actor);
@@ -303,7 +303,7 @@ TEST_F(Rejoin, WithinThePlayerTimeToLiveKeepsTheActorAndItsPlace) {
 }
 
 TEST_F(Rejoin, AfterThePlayerTimeToLiveFailsAsNotFound) {
-  Setup(300);
+  LeaveRoomWithTtl(300);
   PumpFor({&stayer}, 700ms);
   ASSERT_TRUE(leaver.Net.ReconnectAndRejoin());
   ASSERT_TRUE(PumpUntil({&stayer, &leaver}, [&] { return !leaver.Log.JoinFailures.empty(); }));
@@ -314,7 +314,7 @@ TEST_F(Rejoin, AfterThePlayerTimeToLiveFailsAsNotFound) {
 }
 
 TEST_F(Rejoin, NeedsTheSecretAndRefusesAUserStillActive) {
-  Setup(5000);
+  LeaveRoomWithTtl(5000);
   // Another process claiming the same user id has no secret.
   TestClient impostor;
   ConnectToMaster(impostor, Settings(Port(), "v1", "leaver"));

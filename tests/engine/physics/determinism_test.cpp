@@ -64,9 +64,9 @@ uint64_t RunMixedScene(uint64_t seed) {
       hash.Add(b);
     for (int q = 0; q < 10; ++q) {
       std::array<Hit2D, 16> hits;
-      const FixedVec2 from = random.Point(-30, 30) + FixedVec2{random.Range(-70, 70), Fixed{}};
+      const Transform2D pose = RandomPose(random, 100);
+      const FixedVec2 from = pose.Position;
       const Shape2D shape = RandomShape(random, 2);
-      const Transform2D pose{from, random.Range(-3.14L, 3.14L)};
       const FixedVec2 move = random.Point(-10, 10);
       const uint32_t options = RandomOptions(random);
       QueryCount count;
@@ -93,7 +93,7 @@ TEST(PhysicsDeterminism, MixedRunMatchesItsPinnedHash) {
   const uint64_t first = RunMixedScene(2024);
   EXPECT_EQ(first, RunMixedScene(2024)) << "two runs of the same inputs differ";
   EXPECT_NE(first, RunMixedScene(2025)) << "the hash should depend on the scene";
-  EXPECT_EQ(first, 0x176af586264c3a1fULL)
+  EXPECT_EQ(first, 0xb49b70edc20badacULL)
       << "pinned hash changed: physics results differ from the recorded run";
 }
 

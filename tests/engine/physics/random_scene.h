@@ -9,7 +9,9 @@
 
 namespace lattice::test {
 
-// A small linear congruential generator: the same numbers on every machine.
+// A small linear congruential generator: the same numbers on every machine. C++ leaves the order of
+// function arguments and of operands unspecified, so every draw below is its own statement (or an
+// element of a braced list, which is evaluated left to right): each compiler draws the same scene.
 class Lcg {
  public:
   explicit Lcg(uint64_t seed) : state(seed * 2862933555777941757ULL + 3037000493ULL) {}
@@ -51,24 +53,39 @@ inline Shape2D RandomShape(Lcg& random, long double maxSize) {
       const Shape2D polygon = Shape2D::Polygon(std::span(points).first(static_cast<size_t>(count)));
       return ValidateShape(polygon) == ShapeError::None ? polygon : Shape2D::Box({radius, radius});
     }
-    default:
-      return Shape2D::Segment(random.Point(-maxSize, maxSize), random.Point(-maxSize, maxSize));
+    default: {
+      const FixedVec2 from = random.Point(-maxSize, maxSize);
+      const FixedVec2 to = random.Point(-maxSize, maxSize);
+      return Shape2D::Segment(from, to);
+    }
   }
+}
+
+// A position in 200 x 60 units, turned in `turnedPercent` of the draws.
+inline Transform2D RandomPose(Lcg& random, uint32_t turnedPercent) {
+  const FixedVec2 near = random.Point(-30, 30);
+  const Fixed shift = random.Range(-70, 70);
+  const Fixed angle = random.Chance(turnedPercent) ? random.Range(-3.14L, 3.14L) : Fixed{};
+  return {near + FixedVec2{shift, Fixed{}}, angle};
 }
 
 // `statics` map colliders and `entities` entity colliders spread over 200 x 60 units.
 inline void RandomScene(SceneBuilder& scene, uint64_t seed, int statics, int entities) {
   Lcg random(seed);
   for (int i = 0; i < statics; ++i) {
-    const Transform2D pose{random.Point(-30, 30) + FixedVec2{random.Range(-70, 70), Fixed{}},
-                           random.Chance(50) ? random.Range(-3.14L, 3.14L) : Fixed{}};
-    scene.Static(RandomShape(random, 4), pose, static_cast<int32_t>(random.Next() % 4), random.Chance(10));
+    const Transform2D pose = RandomPose(random, 50);
+    const Shape2D shape = RandomShape(random, 4);
+    const auto layer = static_cast<int32_t>(random.Next() % 4);
+    const bool trigger = random.Chance(10);
+    scene.Static(shape, pose, layer, trigger);
   }
   for (int i = 0; i < entities; ++i) {
-    const Transform2D pose{random.Point(-30, 30) + FixedVec2{random.Range(-70, 70), Fixed{}},
-                           random.Chance(20) ? random.Range(-3.14L, 3.14L) : Fixed{}};
-    scene.Entity(2 * i + 1, RandomShape(random, 1.5L), pose, random.Chance(30),
-                 static_cast<int32_t>(random.Next() % 4), random.Chance(10));
+    const Transform2D pose = RandomPose(random, 20);
+    const Shape2D shape = RandomShape(random, 1.5L);
+    const bool dynamic = random.Chance(30);
+    const auto layer = static_cast<int32_t>(random.Next() % 4);
+    const bool trigger = random.Chance(10);
+    scene.Entity(2 * i + 1, shape, pose, dynamic, layer, trigger);
     scene.entities.back().Collider.Offset = random.Chance(30) ? random.Point(-0.5L, 0.5L) : FixedVec2{};
   }
 }

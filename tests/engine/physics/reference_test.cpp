@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -161,7 +162,9 @@ Shape2D RandomQueryShape(Lcg& random) {
 }
 
 detail::WorldShape Place(const Shape2D& shape, Lcg& random, long double spread) {
-  return detail::MakeWorldShape(shape, random.Point(-spread, spread), random.Range(-3.14L, 3.14L));
+  const FixedVec2 position = random.Point(-spread, spread);
+  const Fixed angle = random.Range(-3.14L, 3.14L);
+  return detail::MakeWorldShape(shape, position, angle);
 }
 
 TEST(PhysicsReference, OverlapsAgreeWithLongDouble) {
@@ -190,6 +193,27 @@ TEST(PhysicsReference, OverlapsAgreeWithLongDouble) {
   }
   EXPECT_GT(checked, 3000);
   EXPECT_GT(overlapping, 1000);
+}
+
+// A circle whose centre lies in the face region of a turned box's edge, 0.0045 units from its corner's
+// region: the closest point is on the edge, so the normal is the edge's. Comparing the distance to the
+// rounded point on the edge with the distance to the corner once let the corner win (normal 0.003 off).
+TEST(PhysicsReference, CircleNearACornerTakesTheFaceNormal) {
+  const std::array<FixedVec2, 4> corners = {FixedVec2{F(-0.138199L), F(-0.282181L)},
+                                            {F(-1.242020L), F(1.016373L)},
+                                            {F(-1.415146L), F(0.869217L)},
+                                            {F(-0.311325L), F(-0.429337L)}};
+  const detail::WorldShape box = detail::MakeWorldShape(Shape2D::Polygon(corners), FixedVec2{}, Fixed{});
+  const detail::WorldShape circle =
+      detail::MakeWorldShape(Shape2D::Circle(F(1.440628L)), FixedVec2{F(0.881821L), F(0.590912L)}, Fixed{});
+  P normal;
+  bool ambiguous;
+  const Real distance = SignedDistance(RefShape::From(circle), RefShape::From(box), &normal, &ambiguous);
+  detail::OverlapContact contact;
+  ASSERT_TRUE(detail::Overlap(circle, box, true, &contact));
+  EXPECT_NEAR(static_cast<double>(L(contact.Penetration)), static_cast<double>(-distance), 3e-5);
+  EXPECT_NEAR(static_cast<double>(L(contact.Normal.X)), static_cast<double>(normal.X), 2e-4);
+  EXPECT_NEAR(static_cast<double>(L(contact.Normal.Y)), static_cast<double>(normal.Y), 2e-4);
 }
 
 TEST(PhysicsReference, CastsAgreeWithLongDouble) {

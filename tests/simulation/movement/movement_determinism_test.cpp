@@ -156,7 +156,7 @@ TEST(MovementDeterminism, EveryModifierOnGivesTheGoldenChecksumInEveryBuild) {
   ASSERT_TRUE(other.Run(0, 900));
   EXPECT_NE(first.scene.Checksum(), other.scene.Checksum());
   // Changes with the frame layout or a movement rule, on purpose; never with the build.
-  EXPECT_EQ(first.scene.Checksum(), 0x10c3d8133b476935ULL) << std::hex << first.scene.Checksum();
+  EXPECT_EQ(first.scene.Checksum(), 0xa28548f474cf6f0eULL) << std::hex << first.scene.Checksum();
 }
 
 TEST(MovementDeterminism, TicksComputedAgainFromASavedFrameGiveTheSameBytes) {
