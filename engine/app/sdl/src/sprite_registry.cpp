@@ -66,9 +66,9 @@ void Unpremultiply(const unsigned char* source, int sourceStride, int width, int
   if (*visibleFrom == height) *visibleFrom = 0;  // all clear: nothing to skip safely
 }
 
-constexpr size_t EXACT_PER_SPRITE = 12;       // sizes of one sprite kept exactly; the least recent goes
-constexpr uint64_t EXACT_IDLE_FRAMES = 300;   // an exact raster unused this long is freed
-constexpr uint64_t PENDING_IDLE_FRAMES = 2;   // a size asked for once, then not again, is forgotten
+constexpr size_t EXACT_PER_SPRITE = 12;      // sizes of one sprite kept exactly; the least recent goes
+constexpr uint64_t EXACT_IDLE_FRAMES = 300;  // an exact raster unused this long is freed
+constexpr uint64_t PENDING_IDLE_FRAMES = 2;  // a size asked for once, then not again, is forgotten
 
 }  // namespace
 
