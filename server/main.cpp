@@ -1,6 +1,10 @@
 // relay-server: matchmaking rooms and the per-room input relay on one UDP port, with a Prometheus
 // /metrics endpoint and a /health endpoint beside it. SIGTERM stops new rooms, lets running matches end
 // (within --drain-seconds) and exits 0; a second SIGTERM or SIGINT exits at once.
+//
+// --role both (the default) is one self-contained process. In a cluster, --role master processes place
+// rooms on --role game processes through a room directory on Redis (--directory) and hand clients a
+// join ticket signed with a key shared by every process (RELAY_TICKET_KEY_FILE or RELAY_TICKET_KEY).
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
@@ -11,6 +15,7 @@
 
 #include "engine/cli/cli.h"
 #include "engine/cli/version_text.h"
+#include "engine/net/cluster/roles.h"
 #include "engine/net/protocol.h"
 #include "engine/net/server.h"
 #include "server/logging.h"
@@ -45,6 +50,11 @@ int main(int argc, char** argv) {
   std::string metricsHost = "127.0.0.1";
   std::string logFormat = "text";
   std::int64_t drainSeconds = 300;
+  std::string role = "both";
+  std::string directoryUrl;
+  std::string nodeId;
+  std::string publicHost;
+  std::int64_t nodeTtlMs = 3000;
   app.add_option("--port", port, "UDP port for clients")->capture_default_str();
   app.add_option("--bind", bind, "Address the UDP port binds to")->capture_default_str();
   app.add_option("--regions", regions, "Comma-separated regions this server serves")->capture_default_str();
@@ -62,6 +72,18 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--drain-seconds", drainSeconds, "How long running matches may go on after SIGTERM")
       ->check(CLI::Range(0, 3600))
+      ->capture_default_str();
+  app.add_option("--role", role, "both: one self-contained process; master or game: part of a cluster")
+      ->check(CLI::IsMember({"both", "master", "game"}))
+      ->capture_default_str();
+  app.add_option("--directory", directoryUrl, "Room directory of the cluster, redis://HOST:PORT[/DB]");
+  app.add_option("--node-id", nodeId, "Game node: its name in the directory (default: HOST:PORT)");
+  app.add_option("--public-host", publicHost,
+                 "Game node: the address clients are sent to (default: --bind, or 127.0.0.1 when it binds "
+                 "every address)");
+  app.add_option("--node-ttl-ms", nodeTtlMs,
+                 "Game node: how long its rooms stay listed after its last refresh")
+      ->check(CLI::Range(300, 60000))
       ->capture_default_str();
   if (const auto exit = lattice::cli::Parse("relay-server", app, argc, argv)) return *exit;
 
@@ -84,7 +106,42 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  relay::Server server(config);
+  std::unique_ptr<relay::ServerRole> clusterRole;
+  if (role == "both") {
+    if (!directoryUrl.empty()) {
+      spdlog::error("--directory needs --role master or --role game");
+      return 2;
+    }
+  } else {
+    std::string why;
+    const auto directory = relay::cluster::ParseRedisUrl(directoryUrl, &why);
+    if (!directory) {
+      if (directoryUrl.empty())
+        spdlog::error("--role {} needs --directory redis://HOST:PORT[/DB]", role);
+      else
+        spdlog::error("{}", why);
+      return 2;
+    }
+    auto key = relay::cluster::TicketKey::FromEnvironment(&why);
+    if (!key) {
+      spdlog::error("{}", why);
+      return 2;
+    }
+    if (role == "master") {
+      clusterRole = relay::cluster::MakeMasterRole({.Directory = *directory}, std::move(*key));
+    } else {
+      relay::cluster::GameNodeSettings settings;
+      settings.Directory = *directory;
+      // Clients reach the node where it listens, unless it listens on every address.
+      const bool wildcard = bind.empty() || bind == "0.0.0.0" || bind == "::";
+      settings.PublicHost = !publicHost.empty() ? publicHost : wildcard ? "127.0.0.1" : bind;
+      settings.NodeId = nodeId.empty() ? settings.PublicHost + ":" + std::to_string(port) : nodeId;
+      settings.TtlMs = nodeTtlMs;
+      clusterRole = relay::cluster::MakeGameNodeRole(std::move(settings), std::move(*key));
+    }
+  }
+
+  relay::Server server(config, std::move(clusterRole));
   std::string error;
   if (!server.Start(&error)) {
     spdlog::error("cannot start: {}", error);
@@ -95,7 +152,7 @@ int main(int argc, char** argv) {
   std::thread metricsThread;
   if (metricsPort != 0) {
     metrics.Get("/metrics", [&server](const httplib::Request&, httplib::Response& response) {
-      response.set_content(server.Metrics().RenderPrometheus(), "text/plain; version=0.0.4");
+      response.set_content(server.RenderPrometheus(), "text/plain; version=0.0.4");
     });
     // 200 while serving; 503 while draining, so that a load balancer sends no new players.
     metrics.Get("/health", [&server](const httplib::Request&, httplib::Response& response) {

@@ -58,13 +58,16 @@ class Signal {
   }
 
   void Emit(Args... args) {
-    // A snapshot, so listeners may subscribe or unsubscribe from inside a call.
-    const size_t count = state->listeners.size();
-    std::vector<std::pair<uint64_t, std::weak_ptr<Listener>>>& snapshot = state->Snapshot(count);
+    // A snapshot, so listeners may subscribe or unsubscribe from inside a call. The state is held for
+    // the whole call: a listener may destroy the object that owns this signal (a button's click that
+    // closes its screen).
+    const std::shared_ptr<State> keep = state;
+    const size_t count = keep->listeners.size();
+    std::vector<std::pair<uint64_t, std::weak_ptr<Listener>>>& snapshot = keep->Snapshot(count);
     for (auto& [id, weak] : snapshot) {
       if (auto listener = weak.lock()) (*listener)(args...);
     }
-    state->ReleaseSnapshot();
+    keep->ReleaseSnapshot();
   }
 
   size_t ListenerCount() const { return state->listeners.size(); }

@@ -29,6 +29,9 @@ struct ClientSettings {
   // No answer from the server for this long is a disconnection: a vanished server is reported within
   // about this plus a quarter second.
   std::uint32_t TimeoutMs = 3500;
+  // More master servers ("HOST:PORT"), used in turn by the reconnect calls after the current one was
+  // lost or could not be reached.
+  std::vector<std::string> FallbackServers;
 };
 
 struct Player {
@@ -117,7 +120,12 @@ class Client {
 
   // Starts connecting. False (nothing sent) when already connected or the host does not resolve.
   bool Connect(const ClientSettings& settings);
-  // Reconnects with the last settings and user id and returns to the master server.
+  // Reconnects with the last settings and user id and returns to the master server (the next of the
+  // fallback servers when the last one was lost or unreachable).
+  //
+  // Against a cluster, a room operation answered by a master with a game node's address is carried
+  // out there without further calls: the callbacks are those of a single server. Leaving a room held
+  // by a game node returns to a master (OnLeftRoom, then OnConnected and OnConnectedToMaster again).
   bool ReconnectToMaster();
   // Reconnects and rejoins the room of the last ticket (within the room's player time-to-live).
   bool ReconnectAndRejoin();

@@ -34,6 +34,8 @@ inline constexpr std::size_t MAX_SECRET_BYTES = 64;
 inline constexpr std::size_t MAX_EVENT_PAYLOAD_BYTES = 8 * 1024;
 inline constexpr std::uint8_t MAX_ROOM_PLAYERS = 20;
 inline constexpr std::int32_t MAX_TTL_MS = 5 * 60 * 1000;  // player and empty-room time-to-live cap
+inline constexpr std::size_t MAX_HOST_BYTES = 255;         // a game node's address handed to clients
+inline constexpr std::size_t MAX_TICKET_BYTES = 1024;      // a signed join ticket
 // Input relay.
 inline constexpr std::uint8_t MAX_SLOTS = 32;
 inline constexpr std::size_t MAX_INPUT_BYTES = 64;        // one slot's input for one tick
@@ -80,6 +82,7 @@ enum class MessageType : std::uint8_t {
   SetPlayerProperties = 10,
   SetRoomOptions = 11,
   RaiseEvent = 12,
+  PresentTicket = 13,  // to a game node: the master's ticket for the operation that follows
   StartSession = 20,
   Input = 21,
   Command = 22,
@@ -102,6 +105,7 @@ enum class MessageType : std::uint8_t {
   MasterChanged = 75,
   Event = 76,
   LeftRoom = 77,
+  GoToGameNode = 78,  // from a master: perform the operation on this game node, with this ticket
   SessionStarted = 80,
   SessionStartTimedOut = 81,
   ConfirmedTick = 82,
@@ -226,6 +230,19 @@ struct JoinedRoomMsg {
   std::int32_t LocalActor = 0;
   std::string Secret;  // presented by a later rejoin of this user
   RoomInfo Room;
+};
+// A master's answer to a placed operation: the client connects to the game node and performs `Kind`
+// there (create for Created, join for Joined, rejoin for Rejoined) on `RoomName`, presenting `Ticket`.
+struct GoToGameNodeMsg {
+  Operation Op = Operation::JoinRoom;  // the operation the client asked for
+  JoinKind Kind = JoinKind::Joined;
+  std::string Host;
+  std::uint16_t Port = 0;
+  std::string RoomName;
+  Bytes Ticket;
+};
+struct PresentTicketMsg {
+  Bytes Ticket;
 };
 struct OperationFailedMsg {
   Operation Op = Operation::JoinRoom;
@@ -425,6 +442,21 @@ bool Serialize(S& s, JoinedRoomMsg& m) {
   if (!s.Range(kind, std::uint8_t{0}, std::uint8_t{2})) return false;
   m.Kind = static_cast<JoinKind>(kind);
   return s.Int(m.LocalActor) && s.String(m.Secret, MAX_SECRET_BYTES) && Serialize(s, m.Room);
+}
+template <typename S>
+bool Serialize(S& s, GoToGameNodeMsg& m) {
+  auto op = static_cast<std::uint8_t>(m.Op);
+  auto kind = static_cast<std::uint8_t>(m.Kind);
+  if (!s.Range(op, std::uint8_t{0}, std::uint8_t{10}) || !s.Range(kind, std::uint8_t{0}, std::uint8_t{2}))
+    return false;
+  m.Op = static_cast<Operation>(op);
+  m.Kind = static_cast<JoinKind>(kind);
+  return s.String(m.Host, MAX_HOST_BYTES) && s.Uint(m.Port) && s.String(m.RoomName, MAX_ROOM_NAME_BYTES) &&
+         s.Blob(m.Ticket, MAX_TICKET_BYTES);
+}
+template <typename S>
+bool Serialize(S& s, PresentTicketMsg& m) {
+  return s.Blob(m.Ticket, MAX_TICKET_BYTES);
 }
 template <typename S>
 bool Serialize(S& s, OperationFailedMsg& m) {

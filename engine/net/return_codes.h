@@ -27,6 +27,14 @@ inline constexpr std::int32_t PROTOCOL_MISMATCH = 32740;   // handshake: another
 inline constexpr std::int32_t APP_ID_MISMATCH = 32741;     // handshake: this server serves another app
 inline constexpr std::int32_t BAD_HELLO = 32742;           // handshake: a malformed or incomplete hello
 inline constexpr std::int32_t REGION_UNKNOWN = 32743;      // the server does not serve that region
+// Several processes over a room directory.
+inline constexpr std::int32_t TICKET_MISSING = 32720;  // game node: a room operation without a ticket
+inline constexpr std::int32_t TICKET_INVALID = 32721;  // game node: forged, malformed or for another room
+inline constexpr std::int32_t TICKET_EXPIRED = 32722;  // game node: the ticket's time is up
+inline constexpr std::int32_t TICKET_REUSED = 32723;   // game node: the ticket was used already
+inline constexpr std::int32_t DIRECTORY_UNAVAILABLE = 32724;  // master: the room directory does not answer
+inline constexpr std::int32_t NO_GAME_NODE = 32725;           // master: no live game node takes rooms
+inline constexpr std::int32_t GAME_NODE_UNREACHABLE = 32726;  // client: the game node did not answer
 // Input relay.
 inline constexpr std::int32_t NO_RELAY_PLUGIN = 32730;       // the room runs without the input relay
 inline constexpr std::int32_t SESSION_FULL = 32731;          // no free slot for a late joiner

@@ -37,9 +37,14 @@ struct ServerConfig {
   std::uint32_t MaxUnreliableMessagesPerSecond = 1000;
 };
 
+// What makes a process part of a cluster (engine/net/cluster/roles.h): a master places rooms on game
+// nodes, a game node admits only ticket holders. Without one the server holds its rooms itself.
+class ServerRole;
+
 class Server {
  public:
   explicit Server(ServerConfig config);
+  Server(ServerConfig config, std::unique_ptr<ServerRole> role);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -63,9 +68,13 @@ class Server {
   void Kill();
 
   const ServerMetrics& Metrics() const;
+  // The Prometheus text of the server's counters and its role's.
+  std::string RenderPrometheus() const;
+
+  // Opaque; the cluster roles reach it through engine/net/detail/server_impl.h.
+  struct Impl;
 
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

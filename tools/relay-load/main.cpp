@@ -1,11 +1,14 @@
-// relay-load: many headless relay clients in one process, against a relay server on this machine.
+// relay-load: many headless relay clients in one process, against a relay server on this machine, or
+// against the masters of a cluster (--server names several; the clients are spread over them).
 //
 // Every room gets --clients-per-room clients that start a session, send scripted input for each tick
 // when their clock reaches it, and send a hash of the confirmed input stream as their checksum, so the
 // server's comparison runs too. Prints rooms held, confirmed ticks per second, input-to-confirm
-// latency percentiles, the late-input rate and desyncs. Rooms whose setup did not complete within its
-// time bound are reported as setup failures, apart from the steady-state figures; --stagger-ms spaces
-// the connections out (0: one burst). Bounded in clients and time; loopback only.
+// latency percentiles, the late-input rate, desyncs and placements per second (room operations that
+// ended with the client in its room, over the time setting up the rooms took). Rooms whose setup did
+// not complete within its time bound are reported as setup failures, apart from the steady-state
+// figures; --stagger-ms spaces the connections out (0: one burst). Bounded in clients and time;
+// loopback only.
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <poll.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -61,14 +65,20 @@ struct Totals {
 };
 
 // One load client: a relay client that plays its slot from a script.
-class LoadClient final : public relay::InputRelayListener {
+class LoadClient final : public relay::InputRelayListener, public relay::ClientListener {
  public:
   LoadClient(bool reporter, Totals& totals, const std::atomic<bool>& measuring)
       : reporter_(reporter), totals_(totals), measuring_(measuring) {
     Net.Relay().SetListener(this);
+    Net.AddListener(this);
   }
+  ~LoadClient() override { Net.RemoveListener(this); }
   relay::Client Net;
   bool Failed = false;
+  bool PlacementFailed = false;  // its create or join was refused: it waits for nothing more
+
+  void OnCreateRoomFailed(std::int32_t, const std::string&) override { PlacementFailed = true; }
+  void OnJoinRoomFailed(std::int32_t, const std::string&) override { PlacementFailed = true; }
 
   // Sends the input of every tick whose start the client's send clock has reached (the relay steers it
   // so that the input arrives just before the server's tick starts).
@@ -140,9 +150,13 @@ class LoadClient final : public relay::InputRelayListener {
   std::array<Sent, 256> sentAt_{};
 };
 
-struct Options {
+struct Endpoint {
   std::string Host;
   std::uint16_t Port = 0;
+};
+
+struct Options {
+  std::vector<Endpoint> Servers;
   std::size_t Rooms = 0;
   std::size_t ClientsPerRoom = 0;
   int Seconds = 0;
@@ -164,6 +178,8 @@ class Worker {
   std::size_t RoomsHeld = 0;   // and still so at the end
   std::size_t Reached = 0;     // clients that reached the master server
   std::string Cause;           // why the first client that did not reach it failed
+  std::size_t Placed = 0;      // clients that reached their room
+  Clock::time_point PlacingStart, PlacingEnd;
 
   void Run(Clock::time_point setupDeadline, const std::atomic<bool>& stop, std::atomic<std::size_t>& ready) {
     Setup(setupDeadline);
@@ -210,8 +226,10 @@ class Worker {
     while (Clock::now() < deadline) {
       ServiceAll();
       bool all = true;
-      for (std::size_t i = 0; i < clients_.size(); ++i)
-        all = all && done(*clients_[i], i / options_.ClientsPerRoom, i % options_.ClientsPerRoom);
+      for (std::size_t i = 0; i < clients_.size(); ++i) {
+        const bool ok = done(*clients_[i], i / options_.ClientsPerRoom, i % options_.ClientsPerRoom);
+        all = all && ok;
+      }
       if (all) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -222,13 +240,17 @@ class Worker {
   // that could not be set up simply does not count as held.
   bool Setup(Clock::time_point deadline) {
     relay::ClientSettings settings;
-    settings.Host = options_.Host;
-    settings.Port = options_.Port;
     settings.AppId = "relay-load";
     settings.AppVersion = "relay-load";
     settings.Nickname = "load";
+    std::vector<relay::ClientSettings> settingsOf;
     // Connect in small waves, as players arrive, rather than as one burst of a thousand handshakes.
     for (std::size_t i = 0; i < clients_.size(); ++i) {
+      const Endpoint& server =
+          options_.Servers[(firstRoom_ * options_.ClientsPerRoom + i) % options_.Servers.size()];
+      settings.Host = server.Host;
+      settings.Port = server.Port;
+      settingsOf.push_back(settings);
       clients_[i]->Net.Connect(settings);
       if (i % 10 == 9) {
         ServiceAll();
@@ -236,10 +258,20 @@ class Worker {
       }
     }
     // A client whose connection failed is done waiting: without a server every one fails within the
-    // client's connection time-out, and the run ends then rather than at the deadline.
+    // client's connection time-out, and the run ends then rather than at the deadline. Once the server
+    // has answered someone, a handshake lost on a busy machine is tried again, as a player's app would.
+    std::vector<int> attempts(clients_.size(), 1);
+    bool answered = false;
     WaitFor(
-        [](LoadClient& c, auto, auto) {
+        [&](LoadClient& c, std::size_t room, std::size_t index) {
+          const std::size_t i = room * options_.ClientsPerRoom + index;
           const relay::ClientState state = c.Net.State();
+          if (state == relay::ClientState::ConnectedToMaster) answered = true;
+          if (state == relay::ClientState::Disconnected && answered && attempts[i] < 3) {
+            ++attempts[i];
+            c.Net.Connect(settingsOf[i]);
+            return false;
+          }
           return state == relay::ClientState::ConnectedToMaster || state == relay::ClientState::Disconnected;
         },
         deadline);
@@ -264,14 +296,22 @@ class Worker {
     room.Visible = false;  // load rooms are never found by real players
     room.MaxPlayers = static_cast<std::uint8_t>(options_.ClientsPerRoom);
     room.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
+    PlacingStart = Clock::now();
     for (std::size_t i = 0; i < clients_.size(); i += options_.ClientsPerRoom)
       clients_[i]->Net.CreateRoom(RoomName(i / options_.ClientsPerRoom), room);
-    WaitFor([](LoadClient& c, auto,
-               std::size_t index) { return index != 0 || !c.Net.IsConnected() || c.Net.InRoom(); },
-            deadline);
+    WaitFor(
+        [](LoadClient& c, auto, std::size_t index) {
+          return index != 0 || !c.Net.IsConnected() || c.Net.InRoom() || c.PlacementFailed;
+        },
+        deadline);
     for (std::size_t i = 0; i < clients_.size(); ++i)
       if (i % options_.ClientsPerRoom != 0) clients_[i]->Net.JoinRoom(RoomName(i / options_.ClientsPerRoom));
-    WaitFor([](LoadClient& c, auto, auto) { return !c.Net.IsConnected() || c.Net.InRoom(); }, deadline);
+    WaitFor(
+        [](LoadClient& c, auto, auto) { return !c.Net.IsConnected() || c.Net.InRoom() || c.PlacementFailed; },
+        deadline);
+    PlacingEnd = Clock::now();
+    for (auto& client : clients_)
+      Placed += client->Net.InRoom() ? 1u : 0u;
     relay::SessionParams params;
     params.PlayerCount = static_cast<std::uint8_t>(options_.ClientsPerRoom);
     params.TickRate = options_.TickRate;
@@ -322,7 +362,10 @@ int main(int argc, char** argv) {
   std::string server;
   Options options;
   std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
-  app.add_option("--server", server, "HOST:PORT of the relay server (a loopback address)")->required();
+  app.add_option("--server", server,
+                 "HOST:PORT of the relay server (a loopback address); several, comma-separated: the masters "
+                 "of a cluster")
+      ->required();
   app.add_option("--rooms", options.Rooms, "Rooms to fill")->required()->check(CLI::Range(1, 200));
   app.add_option("--clients-per-room", options.ClientsPerRoom, "Clients in each room")
       ->required()
@@ -340,17 +383,25 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   if (const auto exit = lattice::cli::Parse("relay-load", app, argc, argv)) return *exit;
 
-  const auto colon = server.rfind(':');
-  int port = 0;
-  if (colon == std::string::npos || (port = std::atoi(server.c_str() + colon + 1)) <= 0 || port > 65535) {
-    std::fprintf(stderr, "relay-load: --server must be HOST:PORT\n");
-    return 2;
+  std::stringstream list(server);
+  std::string entry;
+  while (std::getline(list, entry, ',')) {
+    const auto colon = entry.rfind(':');
+    int port = 0;
+    if (colon == std::string::npos || (port = std::atoi(entry.c_str() + colon + 1)) <= 0 || port > 65535) {
+      std::fprintf(stderr, "relay-load: --server must be HOST:PORT[,HOST:PORT...]\n");
+      return 2;
+    }
+    Endpoint endpoint{entry.substr(0, colon), static_cast<std::uint16_t>(port)};
+    if (!IsLoopback(endpoint.Host)) {
+      std::fprintf(stderr, "relay-load: refusing %s: load is only sent to a loopback address\n",
+                   endpoint.Host.c_str());
+      return 2;
+    }
+    options.Servers.push_back(std::move(endpoint));
   }
-  options.Host = server.substr(0, colon);
-  options.Port = static_cast<std::uint16_t>(port);
-  if (!IsLoopback(options.Host)) {
-    std::fprintf(stderr, "relay-load: refusing %s: load is only sent to a loopback address\n",
-                 options.Host.c_str());
+  if (options.Servers.empty()) {
+    std::fprintf(stderr, "relay-load: --server must be HOST:PORT[,HOST:PORT...]\n");
     return 2;
   }
   spdlog::set_level(spdlog::level::warn);
@@ -403,11 +454,19 @@ int main(int argc, char** argv) {
   Totals totals;
   std::size_t held = 0;
   std::size_t setUp = 0;
+  std::size_t placed = 0;
+  Clock::time_point placingStart = Clock::time_point::max(), placingEnd = Clock::time_point::min();
   for (auto& worker : workers) {
     totals.Add(worker->Totals_);
     held += worker->RoomsHeld;
     setUp += worker->RoomsSetUp;
+    placed += worker->Placed;
+    if (worker->PlacingEnd == Clock::time_point{}) continue;  // none of its clients reached a server
+    placingStart = std::min(placingStart, worker->PlacingStart);
+    placingEnd = std::max(placingEnd, worker->PlacingEnd);
   }
+  if (placingEnd < placingStart) placingStart = placingEnd = Clock::now();
+  const double placing = std::chrono::duration<double>(placingEnd - placingStart).count();
   const double ticksPerSecond = static_cast<double>(totals.Ticks) / measured;
   const double lateRate = totals.SlotTicks == 0 ? 0.0
                                                 : 100.0 * static_cast<double>(totals.LateSlots) /
@@ -421,5 +480,7 @@ int main(int argc, char** argv) {
               totals.Percentile(0.50), totals.Percentile(0.99), 1000.0 / options.TickRate);
   std::printf("late-input rate: %.3f%%\n", lateRate);
   std::printf("desyncs: %llu\n", static_cast<unsigned long long>(totals.Desyncs));
+  std::printf("placements/s: %.1f (%zu placements in %.2f s)\n",
+              placing > 0 ? static_cast<double>(placed) / placing : 0.0, placed, placing);
   return held == options.Rooms && totals.Desyncs == 0 ? 0 : 1;
 }

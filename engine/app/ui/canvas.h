@@ -14,7 +14,9 @@
 // BlocksPointers) and goes to the nearest node there or above that WantsPointer. Moving beyond the drag
 // threshold hands the pointer to the nearest WantsDrag node (if any) and cancels the press; releasing
 // over the pressed node clicks it, elsewhere it does not. A press selects the nearest TakesSelection node
-// (or clears the selection). SetInputEnabled(false) stops all dispatch and cancels presses.
+// (or clears the selection). SetInputEnabled(false) stops all dispatch and cancels presses; a pointer
+// that went down while it was off stays ignored until it lifts. A pointer that went down and up within
+// one frame is pressed and released in that frame's dispatch (a quick tap on a slow frame still clicks).
 #pragma once
 
 #include <vector>
@@ -117,7 +119,8 @@ class Canvas : public Node {
   NodeRef<> selection;
   Node* overlay = nullptr;
   std::vector<PointerTrack> tracks;
-  Vec2 lastPointerPosition{-1, -1};  // for the wheel
+  std::vector<int64_t> ignoredPointers;  // went down while dispatch was off: ignored until they end
+  Vec2 lastPointerPosition{-1, -1};      // for the wheel
 };
 
 }  // namespace lattice::app::ui

@@ -51,6 +51,8 @@ class LayoutGroup {
   static Vec2 ChildPreferred(Node& child, Painter& painter);
   static Vec2 ChildFlexible(const Node& child);
   static bool TakesPart(const Node& child);  // active and not IgnoreLayout
+  // Gives a child its extent on one axis ahead of measuring it (wrapped text measures at its width).
+  static void PresetExtent(Node& child, bool horizontalAxis, float extent);
 };
 
 // A row (horizontal) or a column (vertical). On the main axis children get their preferred size, then a

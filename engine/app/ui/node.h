@@ -12,7 +12,8 @@
 // AnchoredPosition is never disturbed.
 //
 // Lifecycle: OnEnable/OnDisable run when the node's active-in-hierarchy changes (on attach, SetActive of
-// itself or an ancestor), OnDestroy before it is destroyed (children first). A node's liveness token
+// itself or an ancestor), OnDestroy before it is destroyed (children first; a detached node deleted by
+// its owner without Destroy() gets no OnDestroy of its own, its children still do). A node's liveness token
 // expires when its destructor starts: tweens linked to it stop and NodeRef handles read null, so nothing
 // calls into a dead node.
 //

@@ -149,13 +149,16 @@ class TextInput : public Selectable {
   void OnSelectedInput(const InputState& input) override;
   void Paint(Painter& painter) override;
 
+ protected:
+  void OnFrame(const FrameClock& clock) override;  // the caret blinks on real time
+
  private:
   void Refresh();
   std::string text;
   std::string placeholder;
   size_t limit = 0;
   bool focused = false;
-  double caretClock = 0;
+  double caretClock = 0;   // seconds since the field was selected or last typed in
   Label* shown = nullptr;  // child "Text": the text or the placeholder
 };
 

@@ -13,6 +13,7 @@
 #include "engine/net/protocol.h"
 #include "engine/net/return_codes.h"
 #include "engine/net/server.h"
+#include "engine/net/server_role.h"
 
 namespace relay {
 
@@ -35,6 +36,11 @@ struct Connection {
   PropertyMap Properties;  // player properties given before entering a room
   Room* InRoom = nullptr;
   std::int32_t Actor = 0;
+  // On a game node: the room and operation a presented ticket allows, or why there is none.
+  std::string TicketRoom;
+  JoinKind TicketKind = JoinKind::Joined;
+  std::string TicketId;
+  std::int32_t TicketRefusal = ReturnCode::TICKET_MISSING;
   bool Failed = false;  // sticky: a protocol error or flooding; nothing more is read from this peer
   // Flood control over one-second windows.
   std::int64_t WindowStartUs = 0;
@@ -135,6 +141,7 @@ struct Server::Impl {
   bool IsDrained = false;
   std::int64_t DrainDeadlineUs = 0;
   std::mt19937_64 Random;
+  std::unique_ptr<ServerRole> Role;  // null: a single process holding its rooms itself
 };
 
 }  // namespace relay

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/net/detail/enet_support.h"
 
@@ -46,12 +47,12 @@ struct Client::Impl {
     return true;
   }
 
-  bool StartConnect(const ClientSettings& settings) {
-    if (State != ClientState::Disconnected) return false;
+  // A new ENet host and a connection request to `host`:`port`, replacing any connection.
+  bool OpenPeer(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs) {
     detail::EnsureEnet();
     ENetAddress address{};
-    if (!detail::ResolveAddress(settings.Host, settings.Port, address)) {
-      ErrorMessage = "cannot resolve host '" + settings.Host + "'";
+    if (!detail::ResolveAddress(host, port, address)) {
+      ErrorMessage = "cannot resolve host '" + host + "'";
       return false;
     }
     Close();
@@ -69,8 +70,16 @@ struct Client::Impl {
       return false;
     }
     // The throttle settings travel to the server, so they wait for the connection; the time-out does not.
-    enet_peer_timeout(Peer, 0, settings.TimeoutMs, settings.TimeoutMs);
+    enet_peer_timeout(Peer, 0, timeoutMs, timeoutMs);
+    LastHeardMs = enet_time_get();
+    return true;
+  }
+
+  bool StartConnect(const ClientSettings& settings) {
+    if (State != ClientState::Disconnected) return false;
+    if (!OpenPeer(settings.Host, settings.Port, settings.TimeoutMs)) return false;
     Settings = settings;
+    Leg = Route::Master;
     ErrorMessage.clear();
     Cause = DisconnectCause::None;
     RegionName.clear();
@@ -82,7 +91,146 @@ struct Client::Impl {
     return true;
   }
 
+  // The master servers in the order the reconnect calls try them.
+  void SetMasters(const ClientSettings& settings) {
+    Masters = {{settings.Host, settings.Port}};
+    for (const std::string& server : settings.FallbackServers) {
+      const auto colon = server.rfind(':');
+      const int port = colon == std::string::npos ? 0 : std::atoi(server.c_str() + colon + 1);
+      if (port > 0 && port < 65536)
+        Masters.emplace_back(server.substr(0, colon), static_cast<std::uint16_t>(port));
+    }
+    MasterIndex = 0;
+  }
+
+  ClientSettings CurrentMasterSettings() const {
+    ClientSettings settings = Settings;
+    if (!Masters.empty()) {
+      settings.Host = Masters[MasterIndex % Masters.size()].first;
+      settings.Port = Masters[MasterIndex % Masters.size()].second;
+    }
+    return settings;
+  }
+
+  // A master answered a room operation with a game node: connect there and perform it with the ticket.
+  void GoToGameNode(GoToGameNodeMsg message) {
+    PresentTicketMsg ticket{std::move(message.Ticket)};
+    NodeTicket = Encode(MessageType::PresentTicket, ticket);
+    switch (message.Kind) {
+      case JoinKind::Created: {
+        CreateRoomMsg create{message.RoomName, PendingOptions};
+        NodeOperation = Encode(MessageType::CreateRoom, create);
+        break;
+      }
+      case JoinKind::Joined: {
+        JoinRoomMsg join{message.RoomName};
+        NodeOperation = Encode(MessageType::JoinRoom, join);
+        break;
+      }
+      case JoinKind::Rejoined: {
+        RejoinRoomMsg rejoin{message.RoomName,
+                             TicketValue.Room == message.RoomName ? TicketValue.Secret : std::string()};
+        NodeOperation = Encode(MessageType::RejoinRoom, rejoin);
+        break;
+      }
+    }
+    NodeOp = message.Op;
+    // Leave the master at once: the game node is where this client goes on.
+    if (Peer != nullptr) {
+      enet_peer_disconnect_now(Peer, static_cast<enet_uint32>(DisconnectCause::DisconnectByClientLogic));
+      enet_host_flush(Host);
+    }
+    if (!OpenPeer(message.Host, message.Port, Settings.TimeoutMs)) {
+      Disconnected(DisconnectCause::ConnectFailed);
+      return;
+    }
+    Leg = Route::ToGameNode;
+  }
+
+  // Back from a game node to a master: after a failed operation there (reported once the master is
+  // reached, as if the master had refused it) or after leaving the room.
+  void ReturnToMaster(std::optional<OperationFailedMsg> failure) {
+    if (Peer != nullptr) {
+      enet_peer_disconnect_now(Peer, static_cast<enet_uint32>(DisconnectCause::DisconnectByClientLogic));
+      enet_host_flush(Host);
+    }
+    // The same user, in the same region, as a reconnect would.
+    if (!RegionName.empty()) Settings.FixedRegion = RegionName;
+    if (!UserIdValue.empty()) Settings.UserId = UserIdValue;
+    const ClientSettings settings = CurrentMasterSettings();
+    CurrentRoom.reset();
+    LocalActorNumber = 0;
+    RelayPart.Reset();
+    if (!OpenPeer(settings.Host, settings.Port, settings.TimeoutMs)) {
+      Disconnected(DisconnectCause::ConnectFailed);
+      return;
+    }
+    DeferredFailure = std::move(failure);
+    Leg = DeferredFailure ? Route::BackToMaster : Route::Master;
+    State = ClientState::Connecting;
+  }
+
+  void ReportFailure(const OperationFailedMsg& m) {
+    switch (m.Op) {
+      case Operation::CreateRoom:
+        Notify([&](ClientListener& l) { l.OnCreateRoomFailed(m.Code, m.Message); });
+        break;
+      case Operation::JoinRoom:
+      case Operation::RejoinRoom:
+        Notify([&](ClientListener& l) { l.OnJoinRoomFailed(m.Code, m.Message); });
+        break;
+      case Operation::JoinRandom:
+        Notify([&](ClientListener& l) { l.OnJoinRandomFailed(m.Code, m.Message); });
+        break;
+      case Operation::SelectRegion:
+        ErrorMessage = m.Message;
+        Disconnect();
+        break;
+      default:
+        Notify([&](ClientListener& l) { l.OnOperationFailed(m.Op, m.Code, m.Message); });
+        break;
+    }
+  }
+
+  // The game node a master sent this client to was lost before the operation was answered (gone, or
+  // shutting down): back to a master, where the operation fails with a code that says so.
+  bool GameNodeLost(DisconnectCause cause) {
+    if (Leg != Route::ToGameNode && !(Leg == Route::OnGameNode && State == ClientState::Joining))
+      return false;
+    const bool draining = cause == DisconnectCause::ServerShutdown;
+    OperationFailedMsg failure{NodeOp,
+                               draining ? ReturnCode::SERVER_DRAINING : ReturnCode::GAME_NODE_UNREACHABLE,
+                               draining ? "the game node is shutting down" : "the game node does not answer"};
+    spdlog::warn("relay client: {}; back to the master server", failure.Message);
+    ReturnToMaster(std::move(failure));
+    return true;
+  }
+
+  // A master that cannot be reached: the same connection attempt goes on with the next one, once
+  // around the list.
+  bool TryNextMaster() {
+    if (Leg == Route::ToGameNode || Leg == Route::OnGameNode || State != ClientState::Connecting ||
+        Masters.size() < 2 || ++MastersFailed >= Masters.size()) {
+      MastersFailed = 0;
+      return false;
+    }
+    MasterIndex = (MasterIndex + 1) % Masters.size();
+    const ClientSettings settings = CurrentMasterSettings();
+    spdlog::warn("relay client: master {}:{} unreachable; trying {}:{}",
+                 Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].first,
+                 Masters[(MasterIndex + Masters.size() - 1) % Masters.size()].second, settings.Host,
+                 settings.Port);
+    if (!OpenPeer(settings.Host, settings.Port, settings.TimeoutMs)) return false;
+    return true;
+  }
+
   void Disconnected(DisconnectCause cause) {
+    // A lost or unreachable master: the reconnect calls go on with the next one.
+    if ((cause == DisconnectCause::ServerTimeout || cause == DisconnectCause::ConnectFailed) &&
+        Leg != Route::ToGameNode && Leg != Route::OnGameNode && !Masters.empty())
+      MasterIndex = (MasterIndex + 1) % Masters.size();
+    Leg = Route::Master;
+    DeferredFailure.reset();
     const bool wasConnected = State != ClientState::Disconnected;
     if (wasConnected) {
       Cause = cause;
@@ -135,7 +283,8 @@ struct Client::Impl {
   void SendHello() {
     HelloMsg hello{PROTOCOL_VERSION, Settings.AppId,    Settings.AppVersion,
                    Settings.UserId,  Settings.Nickname, LocalProperties};
-    State = ClientState::Authenticating;
+    if (Leg == Route::ToGameNode) hello.UserId = UserIdValue;
+    if (Leg != Route::ToGameNode) State = ClientState::Authenticating;
     if (!Send(CHANNEL_CONTROL, Encode(MessageType::Hello, hello))) {
       ErrorMessage = "the hello breaks a bound (app id, app version, user id or nickname too long)";
       Disconnect();
@@ -239,6 +388,17 @@ struct Client::Impl {
   std::string ErrorMessage;
   DisconnectCause Cause = DisconnectCause::None;
   Operation PendingOp = Operation::JoinRoom;
+  // Against a cluster: where this connection leads, and the operation a master handed to a game node.
+  enum class Route { Master, ToGameNode, OnGameNode, BackToMaster };
+  Route Leg = Route::Master;
+  std::vector<std::pair<std::string, std::uint16_t>> Masters;
+  std::size_t MasterIndex = 0;
+  std::size_t MastersFailed = 0;  // unreachable masters in the current connection attempt
+  RoomOptions PendingOptions;     // of the last create or random join, for a creation on a game node
+  Bytes NodeTicket;
+  Bytes NodeOperation;
+  Operation NodeOp = Operation::JoinRoom;  // the operation the application asked for
+  std::optional<OperationFailedMsg> DeferredFailure;
 };
 
 void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::uint8_t> bytes) {
@@ -248,18 +408,26 @@ void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::u
     switch (*type) {
       case MessageType::Welcome: {
         WelcomeMsg welcome;
+        if (Leg == Route::ToGameNode && Decode(bytes, welcome)) {
+          Leg = Route::OnGameNode;
+          Send(CHANNEL_CONTROL, NodeTicket);
+          Send(CHANNEL_CONTROL, NodeOperation);
+          return;
+        }
         if (!Decode(bytes, welcome) || State != ClientState::Authenticating) {
           malformed = true;
           break;
         }
         UserIdValue = welcome.UserId;
         RegionList = welcome.Regions;
+        MastersFailed = 0;
         if (RegionList.empty()) {
           ErrorMessage = "the server serves no region";
           Disconnect();
           return;
         }
-        Notify([&](ClientListener& l) { l.OnRegionListReceived(RegionList); });
+        if (Leg != Route::BackToMaster)
+          Notify([&](ClientListener& l) { l.OnRegionListReceived(RegionList); });
         if (State == ClientState::Authenticating) ChooseRegion();
         return;
       }
@@ -294,6 +462,13 @@ void Client::Impl::HandlePacket(std::uint8_t /*channel*/, std::span<const std::u
         }
         RegionName = region.Region;
         State = ClientState::ConnectedToMaster;
+        if (Leg == Route::BackToMaster) {
+          Leg = Route::Master;
+          const OperationFailedMsg failure = *DeferredFailure;
+          DeferredFailure.reset();
+          ReportFailure(failure);
+          return;
+        }
         Notify([&](ClientListener& l) { l.OnConnectedToMaster(RegionName); });
         if (PendingRejoin && State == ClientState::ConnectedToMaster) {
           PendingRejoin = false;
@@ -333,26 +508,19 @@ void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8
     case MessageType::OperationFailed: {
       OperationFailedMsg m;
       if (!Decode(bytes, m)) break;
-      if (State == ClientState::Joining) State = ClientState::ConnectedToMaster;
-      switch (m.Op) {
-        case Operation::CreateRoom:
-          Notify([&](ClientListener& l) { l.OnCreateRoomFailed(m.Code, m.Message); });
-          break;
-        case Operation::JoinRoom:
-        case Operation::RejoinRoom:
-          Notify([&](ClientListener& l) { l.OnJoinRoomFailed(m.Code, m.Message); });
-          break;
-        case Operation::JoinRandom:
-          Notify([&](ClientListener& l) { l.OnJoinRandomFailed(m.Code, m.Message); });
-          break;
-        case Operation::SelectRegion:
-          ErrorMessage = m.Message;
-          Disconnect();
-          break;
-        default:
-          Notify([&](ClientListener& l) { l.OnOperationFailed(m.Op, m.Code, m.Message); });
-          break;
+      if (Leg == Route::OnGameNode && State == ClientState::Joining) {
+        m.Op = NodeOp;
+        ReturnToMaster(std::move(m));
+        return;
       }
+      if (State == ClientState::Joining) State = ClientState::ConnectedToMaster;
+      ReportFailure(m);
+      return;
+    }
+    case MessageType::GoToGameNode: {
+      GoToGameNodeMsg m;
+      if (!Decode(bytes, m) || State != ClientState::Joining || Leg != Route::Master) break;
+      GoToGameNode(std::move(m));
       return;
     }
     case MessageType::LeftRoom: {
@@ -363,6 +531,8 @@ void Client::Impl::HandleRoomPacket(MessageType type, std::span<const std::uint8
       RelayPart.Reset();
       if (State == ClientState::Leaving || State == ClientState::Joined)
         State = ClientState::ConnectedToMaster;
+      const bool onGameNode = Leg == Route::OnGameNode;
+      if (onGameNode) ReturnToMaster(std::nullopt);
       Notify([](ClientListener& l) { l.OnLeftRoom(); });
       return;
     }
@@ -460,6 +630,7 @@ void Client::Impl::Tick() {
       detail::Silent(Peer, LastHeardMs, enet_time_get(), Settings.TimeoutMs)) {
     spdlog::warn("relay client: no answer from the server for {} ms", Settings.TimeoutMs);
     enet_peer_reset(Peer);
+    if (GameNodeLost(DisconnectCause::ServerTimeout)) return;
     Disconnected(DisconnectCause::ServerTimeout);
     return;
   }
@@ -483,12 +654,14 @@ void Client::RemoveListener(ClientListener* listener) {
 }
 
 bool Client::Connect(const ClientSettings& settings) {
-  return impl_->StartConnect(settings);
+  if (!impl_->StartConnect(settings)) return false;
+  impl_->SetMasters(settings);
+  return true;
 }
 
 bool Client::ReconnectToMaster() {
   if (impl_->State != ClientState::Disconnected || impl_->Settings.AppVersion.empty()) return false;
-  ClientSettings settings = impl_->Settings;
+  ClientSettings settings = impl_->CurrentMasterSettings();
   if (!impl_->UserIdValue.empty()) settings.UserId = impl_->UserIdValue;
   if (!impl_->RegionName.empty()) settings.FixedRegion = impl_->RegionName;
   return impl_->StartConnect(settings);
@@ -496,7 +669,7 @@ bool Client::ReconnectToMaster() {
 
 bool Client::ReconnectAndRejoin() {
   if (!impl_->TicketValue.Valid()) return false;
-  ClientSettings settings = impl_->Settings;
+  ClientSettings settings = impl_->CurrentMasterSettings();
   settings.UserId = impl_->TicketValue.UserId;
   settings.FixedRegion = impl_->TicketValue.Region;
   settings.AppVersion = impl_->TicketValue.AppVersion;
@@ -535,7 +708,12 @@ void Client::Service() {
       case ENET_EVENT_TYPE_CONNECT:
         d.LastHeardMs = enet_time_get();
         detail::ConfigurePeer(d.Peer);
-        d.Notify([](ClientListener& l) { l.OnConnected(); });
+        // The hops of a hand-over are the library's own business.
+        if (d.Leg == Impl::Route::ToGameNode) {
+          d.SendHello();
+          break;
+        }
+        if (d.Leg != Impl::Route::BackToMaster) d.Notify([](ClientListener& l) { l.OnConnected(); });
         if (d.State == ClientState::Connecting) d.SendHello();
         break;
       case ENET_EVENT_TYPE_RECEIVE:
@@ -554,6 +732,8 @@ void Client::Service() {
           cause = DisconnectCause::DisconnectByServer;
         }
         d.Peer = nullptr;
+        if (d.State != ClientState::Disconnecting && d.GameNodeLost(cause)) return;
+        if (cause == DisconnectCause::ConnectFailed && d.TryNextMaster()) return;
         d.Disconnected(cause);
         return;
       }
@@ -584,6 +764,7 @@ bool Client::JoinRandomOrCreateRoom(const RoomOptions& options, const std::strin
   if (impl_->State != ClientState::ConnectedToMaster || !Validate(options)) return false;
   JoinRandomMsg m{expected, true, name, options};
   if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::JoinRandom, m))) return false;
+  impl_->PendingOptions = options;
   impl_->State = ClientState::Joining;
   return true;
 }
@@ -600,6 +781,7 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (impl_->State != ClientState::ConnectedToMaster) return false;
   CreateRoomMsg m{name, options};
   if (!impl_->Send(CHANNEL_CONTROL, Encode(MessageType::CreateRoom, m))) return false;
+  impl_->PendingOptions = options;
   impl_->State = ClientState::Joining;
   return true;
 }

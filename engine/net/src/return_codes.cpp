@@ -67,6 +67,20 @@ std::string_view ReturnCodeName(std::int32_t code) {
       return "BadHello";
     case rc::REGION_UNKNOWN:
       return "RegionUnknown";
+    case rc::TICKET_MISSING:
+      return "TicketMissing";
+    case rc::TICKET_INVALID:
+      return "TicketInvalid";
+    case rc::TICKET_EXPIRED:
+      return "TicketExpired";
+    case rc::TICKET_REUSED:
+      return "TicketReused";
+    case rc::DIRECTORY_UNAVAILABLE:
+      return "DirectoryUnavailable";
+    case rc::NO_GAME_NODE:
+      return "NoGameNode";
+    case rc::GAME_NODE_UNREACHABLE:
+      return "GameNodeUnreachable";
     case rc::NO_RELAY_PLUGIN:
       return "NoRelayPlugin";
     case rc::SESSION_FULL:

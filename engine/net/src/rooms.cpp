@@ -396,6 +396,14 @@ void Server::Impl::HandleRoomMessage(Connection& conn, MessageType type, std::ui
     OperationFailed(conn, op, ReturnCode::INVALID_OPERATION, "not in a room");
     return false;
   };
+  if (Role && (type == MessageType::CreateRoom || type == MessageType::JoinRoom ||
+               type == MessageType::JoinRandom || type == MessageType::RejoinRoom)) {
+    static constexpr Operation OPERATIONS[] = {Operation::CreateRoom, Operation::JoinRoom,
+                                               Operation::JoinRandom, Operation::RejoinRoom};
+    const Operation op = OPERATIONS[static_cast<int>(type) - static_cast<int>(MessageType::CreateRoom)];
+    if (conn.At != Stage::InRoom && Role->Matchmaking(*this, conn, type, bytes)) return;
+    if (!needLobby(op)) return;
+  }
   switch (type) {
     case MessageType::CreateRoom: {
       CreateRoomMsg m;

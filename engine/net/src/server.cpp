@@ -74,6 +74,11 @@ bool Server::Impl::Start(std::string* error) {
   Metrics.StartedUs.store(ServerMetrics::NowUs(), std::memory_order_relaxed);
   spdlog::info("relay server listening on {}:{} (regions {}, app id '{}', at most {} rooms)", Config.BindHost,
                detail::BoundPort(Host), fmt::join(Config.Regions, ","), Config.AppId, Config.MaxRooms);
+  if (Role && !Role->Start(*this, error)) {
+    enet_host_destroy(Host);
+    Host = nullptr;
+    return false;
+  }
   return true;
 }
 
@@ -281,6 +286,10 @@ void Server::Impl::HandleMessage(Connection& conn, std::uint8_t channel,
       SendTo(conn, CHANNEL_CONTROL, Encode(MessageType::Pong, ping));
       return;
     }
+    case MessageType::PresentTicket:
+      if (Role == nullptr || conn.At != Connection::Stage::Welcomed) break;
+      Role->PresentTicket(*this, conn, bytes);
+      return;
     case MessageType::SelectRegion: {
       RegionMsg region;
       if (!Decode(bytes, region)) break;
@@ -329,6 +338,7 @@ void Server::Impl::Housekeeping(std::int64_t nowUs) {
   DropSilentPeers();
   ExpireRooms(nowUs);
   UpdateTraffic();
+  if (Role) Role->Housekeeping(*this, nowUs);
   if (IsDraining && !IsDrained) {
     bool matchesRunning = false;
     for (auto& [key, room] : Rooms)
@@ -427,6 +437,9 @@ void Server::Impl::Drain(std::int64_t timeLimitMs) {
 // ---- Server -----------------------------------------------------------------------------------------
 
 Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+Server::Server(ServerConfig config, std::unique_ptr<ServerRole> role) : Server(std::move(config)) {
+  impl_->Role = std::move(role);
+}
 Server::~Server() = default;
 bool Server::Start(std::string* error) {
   return impl_->Start(error);
@@ -449,6 +462,11 @@ bool Server::Drained() const {
 const ServerMetrics& Server::Metrics() const {
   return impl_->Metrics;
 }
+std::string Server::RenderPrometheus() const {
+  std::string text = impl_->Metrics.RenderPrometheus();
+  if (impl_->Role) text += impl_->Role->RenderPrometheus();
+  return text;
+}
 
 void Server::Shutdown() {
   if (impl_->Host == nullptr) return;
@@ -466,10 +484,12 @@ void Server::Shutdown() {
   while (detail::NowUs() < until && closing())
     if (enet_host_service(impl_->Host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
       enet_packet_destroy(event.packet);
+  if (impl_->Role) impl_->Role->Stop(*impl_, true);
   Kill();
 }
 
 void Server::Kill() {
+  if (impl_->Role && impl_->Host != nullptr) impl_->Role->Stop(*impl_, false);
   impl_->Rooms.clear();
   impl_->Connections.clear();
   if (impl_->Host != nullptr) enet_host_destroy(impl_->Host);

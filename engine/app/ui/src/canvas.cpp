@@ -11,6 +11,7 @@ Canvas::Canvas(std::string canvasName) : Node(std::move(canvasName)) {
   isCanvas = true;
   activeInHierarchy = true;
   tracks.reserve(8);
+  ignoredPointers.reserve(8);
   auto layer = std::make_unique<Node>("Overlay");
   overlay = layer.get();
   AddChild(std::move(layer));
@@ -108,10 +109,14 @@ void Canvas::Layout(Painter& painter) {
 }
 
 void Canvas::ForceLayout(Painter& painter) {
-  ComputeRect({0, 0}, {scaleFactor, scaleFactor}, {0, 0});
-  for (auto& child : children)
-    LayoutNode(*child, painter);
-  if (layoutGroup) layoutGroup->Arrange(*this, painter);
+  // Two passes: heights that depend on widths (wrapped text in a column of a column) are measured in
+  // the second pass at the widths the first one gave. Layout runs only when something changed.
+  for (int pass = 0; pass < 2; ++pass) {
+    ComputeRect({0, 0}, {scaleFactor, scaleFactor}, {0, 0});
+    if (layoutGroup) layoutGroup->Arrange(*this, painter);
+    for (auto& child : children)
+      LayoutNode(*child, painter);
+  }
   layoutDirty = false;
 }
 
@@ -201,6 +206,8 @@ void Canvas::SetInputEnabled(bool enabled) {
   if (inputEnabled == enabled) return;
   inputEnabled = enabled;
   if (!enabled) {
+    for (const PointerTrack& track : tracks)
+      if (track.Id != INT64_MIN) ignoredPointers.push_back(track.Id);
     CancelAllPointers();
     Select(nullptr);
   }
@@ -222,15 +229,41 @@ PointerEvent MakeEvent(int64_t id, Vec2 position, Vec2 start, Vec2 last) {
 }  // namespace
 
 void Canvas::Dispatch(const InputState& input) {
-  if (!inputEnabled) return;
+  if (!inputEnabled) {
+    // Pointers that are down while dispatch is off are ignored to their end, also once it is back on.
+    for (const Pointer& pointer : input.Pointers()) {
+      const bool ending = pointer.Phase == PointerPhase::Ended || pointer.Phase == PointerPhase::Cancelled;
+      const bool known =
+          std::find(ignoredPointers.begin(), ignoredPointers.end(), pointer.Id) != ignoredPointers.end();
+      if (!ending && !known) ignoredPointers.push_back(pointer.Id);
+      if (ending && known) std::erase(ignoredPointers, pointer.Id);
+    }
+    return;
+  }
   for (const Pointer& pointer : input.Pointers()) {
     lastPointerPosition = pointer.Position;
     auto track = std::find_if(tracks.begin(), tracks.end(),
                               [&pointer](const PointerTrack& t) { return t.Id == pointer.Id; });
+    const auto ignored = std::find(ignoredPointers.begin(), ignoredPointers.end(), pointer.Id);
+    if (ignored != ignoredPointers.end()) {
+      if (pointer.Phase == PointerPhase::Began) {
+        ignoredPointers.erase(ignored);  // a new press of that id
+      } else {
+        if (pointer.Phase == PointerPhase::Ended || pointer.Phase == PointerPhase::Cancelled)
+          ignoredPointers.erase(ignored);
+        continue;
+      }
+    }
     switch (pointer.Phase) {
       case PointerPhase::Began:
         if (track != tracks.end()) EndPointer(*track, pointer, true);
         BeginPointer(pointer);
+        if (inputEnabled && !(pointer.Position == pointer.StartPosition)) {
+          // It moved in the frame it went down.
+          track = std::find_if(tracks.begin(), tracks.end(),
+                               [&pointer](const PointerTrack& t) { return t.Id == pointer.Id; });
+          if (track != tracks.end()) MovePointer(*track, pointer);
+        }
         break;
       case PointerPhase::Moved:
         if (track != tracks.end()) MovePointer(*track, pointer);
@@ -238,8 +271,17 @@ void Canvas::Dispatch(const InputState& input) {
       case PointerPhase::Stationary:
         break;
       case PointerPhase::Ended:
+        if (track == tracks.end()) {
+          // Down and up within one frame (a quick tap on a slow frame): the press, then the release.
+          BeginPointer(pointer);
+          if (!inputEnabled) return;
+          track = std::find_if(tracks.begin(), tracks.end(),
+                               [&pointer](const PointerTrack& t) { return t.Id == pointer.Id; });
+        }
+        if (track != tracks.end()) EndPointer(*track, pointer, false);
+        break;
       case PointerPhase::Cancelled:
-        if (track != tracks.end()) EndPointer(*track, pointer, pointer.Phase == PointerPhase::Cancelled);
+        if (track != tracks.end()) EndPointer(*track, pointer, true);
         break;
     }
     if (!inputEnabled) return;  // a handler switched dispatch off
@@ -277,7 +319,9 @@ static void PointerUpHooks(Node& node, const PointerEvent& event, bool inside,
 }
 
 void Canvas::BeginPointer(const Pointer& pointer) {
-  Node* hit = HitTest(pointer.Position);
+  // The press is where the pointer went down; where it is now is a move after it.
+  const Vec2 at = pointer.StartPosition;
+  Node* hit = HitTest(at);
   Node* target = Resolve(hit, &Node::WantsPointer);
   Node* dragger = Resolve(hit, &Node::WantsDrag);
   PointerTrack track;
@@ -285,15 +329,15 @@ void Canvas::BeginPointer(const Pointer& pointer) {
   track.Pressed = NodeRef<>(target);
   track.Dragger = NodeRef<>(dragger);
   track.Hovered = NodeRef<>(target);
-  track.Start = pointer.Position;
-  track.Last = pointer.Position;
+  track.Start = at;
+  track.Last = at;
   tracks.push_back(track);
 
   // A press anywhere moves the selection: onto a text field, or off it.
   Select(Resolve(hit, &Node::TakesSelection));
 
   if (target != nullptr) {
-    const PointerEvent event = MakeEvent(pointer.Id, pointer.Position, pointer.Position, pointer.Position);
+    const PointerEvent event = MakeEvent(pointer.Id, at, at, at);
     const std::weak_ptr<const void> alive = target->life;
     target->OnPointerEnter();
     if (!alive.expired()) PointerDownHooks(*target, event, target->components, alive);

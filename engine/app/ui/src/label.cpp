@@ -186,7 +186,7 @@ Vec2 Label::MeasurePreferred(Painter& painter) {
     height = static_cast<float>(lines.size()) * LineHeight(fontSize);
   }
   flowDirty = true;  // the paint flow is at the node's own width
-  return {std::ceil(width), std::ceil(height)};
+  return {width, height};
 }
 
 Vec2 Label::MeasureMin(Painter& painter) {

@@ -34,6 +34,10 @@ Vec2 LayoutGroup::ChildPreferred(Node& child, Painter& painter) {
           std::max(minimum.Y, element.PreferredSize.Y >= 0 ? element.PreferredSize.Y : measured.Y)};
 }
 
+void LayoutGroup::PresetExtent(Node& child, bool horizontalAxis, float extent) {
+  (horizontalAxis ? child.rectSize.X : child.rectSize.Y) = extent;
+}
+
 Vec2 LayoutGroup::ChildFlexible(const Node& child) {
   return child.Layout().FlexibleSize;
 }
@@ -97,6 +101,15 @@ void LinearLayoutGroup::Arrange(Node& node, Painter& painter) {
   const bool expandAlong = horizontal ? ChildForceExpandWidth : ChildForceExpandHeight;
   const bool expandAcross = horizontal ? ChildForceExpandHeight : ChildForceExpandWidth;
 
+  // Children stretched across get that extent before they are measured, so wrapped text in a column
+  // measures its height at the width it will have.
+  if (controlAcross) {
+    for (size_t i = 0; i < node.ChildCount(); ++i) {
+      Node& child = node.Child(i);
+      if (!TakesPart(child) || !(expandAcross || Across(ChildFlexible(child), horizontal) > 0)) continue;
+      PresetExtent(child, !horizontal, Across(inner, horizontal));
+    }
+  }
   float total = 0, flexible = 0;
   int count = 0;
   for (size_t i = 0; i < node.ChildCount(); ++i) {

@@ -350,6 +350,7 @@ void TextInput::Type(std::string_view utf8) {
   }
   if (limit > 0 && CodePointCount(text) > limit) text.resize(CodePointPrefix(text, limit));
   if (text.size() == before) return;
+  caretClock = 0;
   Refresh();
   OnValueChanged.Emit(text);
 }
@@ -364,6 +365,10 @@ void TextInput::Backspace() {
 void TextInput::OnSelect() {
   focused = true;
   caretClock = 0;
+}
+
+void TextInput::OnFrame(const FrameClock& clock) {
+  if (focused) caretClock += clock.UnscaledDeltaTime();
 }
 
 void TextInput::OnDeselect() {
@@ -389,8 +394,8 @@ void TextInput::Paint(Painter& painter) {
   look.Outline = focused ? theme.Focus : theme.FieldOutline;
   look.OutlineWidth = focused ? 4.0f : 3.0f;
   Selectable::Paint(painter);
-  if (!focused || !interactable) return;
-  // The caret, after the text.
+  // The caret, after the text: on for 0.6 s of every second, and on at once after typing.
+  if (!focused || !interactable || std::fmod(caretClock, 1.0) >= 0.6) return;
   const Rect field = ScreenRect();
   const float scale = ScreenScale().Y;
   TextStyle style = shown->Style();
