@@ -83,6 +83,7 @@ class LocalMatchSession final : public MatchSession {
   std::vector<uint8_t> playerData;
   LocalInputPoll inputPoll;
   std::deque<std::shared_ptr<const lattice::SimCommand>> pendingCommands;
+  lattice::TickInputRecord stepRecord;  // StepOnce's, reused
   double accumulated = 0;
   bool scripted = false;
 };

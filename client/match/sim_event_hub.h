@@ -56,10 +56,13 @@ class SimEventHub {
 
   void Forward(const Key& key, Channel& channel);
   void Remove(const Key& key, uint64_t id);
+  void Dispatch(const Channel& channel, const void* record, const lattice::EventInfo& info);
 
   std::map<Key, Channel> channels;
   lattice::EventDispatcher* attached = nullptr;
   uint64_t nextId = 1;
+  std::vector<std::weak_ptr<RawHandler>> dispatchBuffer;
+  bool dispatching = false;
   std::shared_ptr<int> life = std::make_shared<int>(0);  // subscriptions that outlive the hub do nothing
 };
 

@@ -89,6 +89,7 @@ class Scheduler {
 
  private:
   struct PendingWait {
+    uint64_t id;
     std::coroutine_handle<> handle;
     Wait::Kind kind;
     uint64_t frame;                          // NextFrame: the frame it began in
@@ -97,7 +98,8 @@ class Scheduler {
   };
 
   uint64_t Register(PendingWait wait);
-  void Withdraw(uint64_t id) { pending.erase(id); }
+  void Withdraw(uint64_t id);
+  std::vector<PendingWait>::iterator FindPending(uint64_t id);
   bool IsDue(const PendingWait& wait) const;
   static void SleepBetweenFrames();
   void ReapFinishedTasks();
@@ -105,7 +107,7 @@ class Scheduler {
   Clock clock;
   uint64_t frame = 0;
   uint64_t nextId = 1;
-  std::map<uint64_t, PendingWait> pending;  // by registration order
+  std::vector<PendingWait> pending;  // by id, the registration order (a vector: steady frames reuse it)
   std::map<HookId, std::function<void()>> hooks;
   std::list<Task<void>> spawned;
   std::vector<HookId> hookIds;  // Pump's scratch

@@ -63,8 +63,9 @@ class SessionRunner {
   // Builds the first frame and delivers the events of the systems' initialisation steps.
   TickResult Start();
 
-  // --- Local mode: confirmed input for the next tick, simulated at once. ---
-  TickResult Step(TickInputRecord input);
+  // --- Local mode: confirmed input for the next tick (whatever its Tick says), simulated at once. The
+  // record is copied into recycled storage, so a caller that reuses one record allocates nothing. ---
+  TickResult Step(const TickInputRecord& input);
 
   // --- Prediction: confirmed input may arrive later than the local player's own. ---
   // Confirmed input for a tick at or after the verified tick; ticks arrive in any order.
@@ -105,6 +106,7 @@ class SessionRunner {
   void SetPredictionCulling(CullingArea area) { culling = area; }
 
  private:
+  void ConfirmAt(const TickInputRecord& input, int32_t tick);
   struct RecordedEvent {
     EventId Id;
     std::vector<std::byte> Bytes;

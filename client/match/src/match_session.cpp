@@ -105,10 +105,15 @@ bool LocalMatchSession::SendCommand(std::unique_ptr<lattice::SimCommand> command
 bool LocalMatchSession::StepOnce() {
   if (!IsRunning()) return false;
   static const auto IDLE = game::EncodeWireInput(game::WireInput{});
-  lattice::TickInputRecord record;
+  // One record reused tick after tick (the runner copies it), so a steady tick allocates nothing.
+  lattice::TickInputRecord& record = stepRecord;
   record.Tick = runner->VerifiedTick();
-  for (auto& slot : record.Slots)
+  for (auto& slot : record.Slots) {
     slot.Input.assign(IDLE.begin(), IDLE.end());
+    slot.Command.reset();
+    slot.PlayerData.clear();
+    slot.Connected = true;
+  }
   lattice::SlotInputRecord& local = record.Slots[static_cast<size_t>(LocalSlot())];
   local.Connected = true;
   if (record.Tick == 0) local.PlayerData = playerData;
@@ -124,7 +129,8 @@ bool LocalMatchSession::StepOnce() {
     local.Command = std::move(pendingCommands.front());
     pendingCommands.pop_front();
   }
-  const lattice::TickResult step = runner->Step(std::move(record));
+  const lattice::TickResult step = runner->Step(record);
+  local.Command.reset();
   if (!step.Ok) spdlog::error("the match stopped: {}", step.Error);
   return step.Ok;
 }

@@ -22,16 +22,25 @@ void SimEventHub::Forward(const Key& key, Channel& channel) {
                                              [this, key](const void* record, const lattice::EventInfo& info) {
                                                auto found = channels.find(key);
                                                if (found == channels.end()) return;
-                                               // A copy of the handler list: handlers may subscribe and
-                                               // unsubscribe while they run.
-                                               std::vector<std::weak_ptr<RawHandler>> handlers;
-                                               handlers.reserve(found->second.Handlers.size());
-                                               for (const auto& [id, handler] : found->second.Handlers)
-                                                 handlers.push_back(handler);
-                                               for (const auto& weak : handlers) {
-                                                 if (auto handler = weak.lock()) (*handler)(record, info);
-                                               }
+                                               Dispatch(found->second, record, info);
                                              });
+}
+
+void SimEventHub::Dispatch(const Channel& channel, const void* record, const lattice::EventInfo& info) {
+  // A copy of the handler list: handlers may subscribe and unsubscribe while they run. The outermost
+  // dispatch reuses one buffer, so steady frames do not allocate; a nested one has its own.
+  std::vector<std::weak_ptr<RawHandler>> nested;
+  std::vector<std::weak_ptr<RawHandler>>& handlers = dispatching ? nested : dispatchBuffer;
+  const bool outermost = !dispatching;
+  dispatching = true;
+  const size_t base = handlers.size();
+  for (const auto& [id, handler] : channel.Handlers)
+    handlers.push_back(handler);
+  for (size_t i = base; i < handlers.size(); ++i) {
+    if (auto handler = handlers[i].lock()) (*handler)(record, info);
+  }
+  handlers.resize(base);
+  if (outermost) dispatching = false;
 }
 
 void SimEventHub::Remove(const Key& key, uint64_t id) {

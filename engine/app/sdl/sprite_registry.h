@@ -1,7 +1,9 @@
 // SpriteRegistry: the game's art by name. Every SVG file under the art folders (content/art/...) is a
 // sprite named by its path below the folder without the extension ("characters/body_idle_0"). A sprite
 // is rasterised with librsvg when it is first drawn at a size, and kept per size bucket, so art is sharp
-// at any screen resolution and only the sizes in use cost memory. A missing or broken file is logged
+// at any screen resolution and only the sizes in use cost memory. A sprite drawn at one size on more than
+// one frame also gets a raster of exactly that size (a bounded cache, least recently used out), so the
+// software renderer copies it unscaled, its fast path. A missing or broken file is logged
 // once with its name and draws as a placeholder; it never stops the game.
 #pragma once
 
@@ -37,6 +39,25 @@ class SpriteRegistry {
   // The sprite rasterised at about this pixel size (cached per size bucket); nullptr when the sprite is
   // invalid or its art does not render (the caller draws the placeholder).
   SDL_Texture* Texture(SpriteRef sprite, int pixelWidth, int pixelHeight);
+
+  // What a raster holds, for drawing it cheaply: rows above VisibleFrom are clear, rows from OpaqueFrom
+  // down are fully opaque (OpaqueFrom == Height: no such rows).
+  struct Raster {
+    SDL_Texture* Texture = nullptr;
+    int Width = 0;
+    int Height = 0;
+    bool Exact = false;    // exactly the size asked for (else the size bucket's raster, to be scaled)
+    bool Flipped = false;  // already mirrored left to right
+    int VisibleFrom = 0;
+    int OpaqueFrom = 0;
+  };
+  // The sprite at exactly this size (mirrored when `flipX`) once it is drawn at that size on a second
+  // frame; until then, or when the art cannot render at it, the size bucket's raster (Exact false,
+  // Texture nullptr when nothing renders).
+  Raster ExactRaster(SpriteRef sprite, int pixelWidth, int pixelHeight, bool flipX);
+  // Starts a frame: exact rasters unused for a while are freed.
+  void NextFrame();
+  size_t ExactRasterCount() const;
 
  private:
   struct Impl;

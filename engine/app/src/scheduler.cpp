@@ -1,5 +1,6 @@
 #include "engine/app/scheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -41,13 +42,13 @@ void Scheduler::Pump() {
   }
 
   due.clear();
-  for (const auto& [id, wait] : pending) {
-    if (IsDue(wait)) due.push_back(id);
+  for (const PendingWait& wait : pending) {
+    if (IsDue(wait)) due.push_back(wait.id);
   }
   for (uint64_t id : due) {
-    auto wait = pending.find(id);
+    auto wait = FindPending(id);
     if (wait == pending.end()) continue;  // withdrawn by a task resumed before it
-    std::coroutine_handle<> handle = wait->second.handle;
+    std::coroutine_handle<> handle = wait->handle;
     pending.erase(wait);
     handle.resume();
   }
@@ -98,9 +99,19 @@ void Scheduler::RemoveFrameHook(HookId id) {
 }
 
 uint64_t Scheduler::Register(PendingWait wait) {
-  uint64_t id = nextId++;
-  pending.emplace(id, wait);
-  return id;
+  wait.id = nextId++;
+  pending.push_back(wait);  // ids only grow: the list stays sorted
+  return wait.id;
+}
+
+std::vector<Scheduler::PendingWait>::iterator Scheduler::FindPending(uint64_t id) {
+  auto found = std::lower_bound(pending.begin(), pending.end(), id,
+                                [](const PendingWait& wait, uint64_t key) { return wait.id < key; });
+  return found != pending.end() && found->id == id ? found : pending.end();
+}
+
+void Scheduler::Withdraw(uint64_t id) {
+  if (auto found = FindPending(id); found != pending.end()) pending.erase(found);
 }
 
 Scheduler::Wait Scheduler::NextFrame() {
@@ -135,7 +146,7 @@ bool Scheduler::Wait::await_ready() {
 }
 
 void Scheduler::Wait::await_suspend(std::coroutine_handle<> awaiting) {
-  PendingWait wait{awaiting, kind, scheduler->frame, 0.0, nullptr};
+  PendingWait wait{0, awaiting, kind, scheduler->frame, 0.0, nullptr};
   if (kind == Kind::Delay) wait.due = scheduler->Now() + seconds;
   if (kind == Kind::Condition) wait.condition = &condition;
   id = scheduler->Register(wait);

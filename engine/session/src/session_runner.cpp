@@ -75,24 +75,29 @@ TickResult SessionRunner::Start() {
   return {};
 }
 
-TickResult SessionRunner::Step(TickInputRecord input) {
-  input.Tick = VerifiedTick();
-  Confirm(input);
+TickResult SessionRunner::Step(const TickInputRecord& input) {
+  ConfirmAt(input, VerifiedTick());
   return Update(VerifiedTick() + 1);
 }
 
 void SessionRunner::Confirm(const TickInputRecord& input) {
-  if (started && input.Tick < VerifiedTick()) return;  // already verified: a duplicate
-  if (const auto known = confirmed.find(input.Tick); known != confirmed.end()) {
+  ConfirmAt(input, input.Tick);
+}
+
+void SessionRunner::ConfirmAt(const TickInputRecord& input, int32_t tick) {
+  if (started && tick < VerifiedTick()) return;  // already verified: a duplicate
+  if (const auto known = confirmed.find(tick); known != confirmed.end()) {
     AssignRecord(known->second, input);
+    known->second.Tick = tick;
   } else if (!spareConfirmed.empty()) {
     ConfirmedMap::node_type node = std::move(spareConfirmed.back());
     spareConfirmed.pop_back();
-    node.key() = input.Tick;
+    node.key() = tick;
     AssignRecord(node.mapped(), input);
+    node.mapped().Tick = tick;
     confirmed.insert(std::move(node));
   } else {
-    confirmed.emplace(input.Tick, input);
+    confirmed.emplace(tick, input).first->second.Tick = tick;
   }
 }
 

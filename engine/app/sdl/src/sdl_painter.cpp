@@ -250,8 +250,15 @@ struct SdlPainter::Impl {
 
   static int CornerSegments(float radius) { return std::clamp(static_cast<int>(radius / 3), 2, 16); }
 
+  // A rounded rectangle's contour as RoundedContour made it (the radius already clamped).
+  struct RoundedShape {
+    Rect Box;
+    float Radius;
+    int Segments;
+  };
+
   // A filled convex contour with an anti-aliased edge: a fan, and a fringe that fades over one pixel.
-  void FillContour(const std::vector<Vec2>& points, Color color) {
+  void FillContour(const std::vector<Vec2>& points, Color color, const RoundedShape* rounded = nullptr) {
     const size_t n = points.size();
     if (n < 3 || clippedAway) return;
     const SDL_Color solid = Faded(color);
@@ -285,11 +292,74 @@ struct SdlPainter::Impl {
       vertices.push_back({{inner.X, inner.Y}, solid, {0, 0}});
       vertices.push_back({{outer.X, outer.Y}, clear, {0, 0}});
     }
+    // The software renderer blends a triangle through a temporary surface of its bounds: an opaque fan
+    // is written straight (it covers each pixel once), only the fringe blends.
+    const bool opaque = solid.a == 255;
+    for (size_t i = 0; i < n; ++i) {
+      const int inner = static_cast<int>(1 + 2 * i);
+      const int nextInner = static_cast<int>(1 + 2 * ((i + 1) % n));
+      indices.insert(indices.end(), {0, inner, nextInner});
+    }
+    const size_t fan = indices.size();
     for (size_t i = 0; i < n; ++i) {
       const int inner = static_cast<int>(1 + 2 * i), outer = inner + 1;
       const int nextInner = static_cast<int>(1 + 2 * ((i + 1) % n)), nextOuter = nextInner + 1;
-      indices.insert(indices.end(),
-                     {0, inner, nextInner, inner, outer, nextOuter, inner, nextOuter, nextInner});
+      indices.insert(indices.end(), {inner, outer, nextOuter, inner, nextOuter, nextInner});
+    }
+    const int count = static_cast<int>(vertices.size());
+    if (opaque && rounded != nullptr) {
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data() + fan,
+                         static_cast<int>(indices.size() - fan));
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      FillRoundedInterior(*rounded, solid, n);
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    } else if (opaque) {
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data(), static_cast<int>(fan));
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data() + fan,
+                         static_cast<int>(indices.size() - fan));
+    } else {
+      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data(),
+                         static_cast<int>(indices.size()));
+    }
+  }
+
+  // The inside of an opaque rounded rectangle's fringe (the contour's inner ring, vertices 1, 3, 5...):
+  // two crossed bands as plain fills and a small fan in each corner (a fan from the middle would sweep
+  // the whole box once per triangle). The software renderer cuts vertices to whole pixels, so the bands'
+  // outer edges are cut the same way; where they meet the corner fans they overlap by a pixel.
+  void FillRoundedInterior(const RoundedShape& shape, SDL_Color solid, size_t ringSize) {
+    const Rect& box = shape.Box;
+    const float r = shape.Radius;
+    const int innerLeft = static_cast<int>(box.X + 0.5f), innerRight = static_cast<int>(box.X + box.W - 0.5f);
+    const int innerTop = static_cast<int>(box.Y + 0.5f), innerBottom = static_cast<int>(box.Y + box.H - 0.5f);
+    const int cornerLeft = std::max(innerLeft, static_cast<int>(box.X + r) - 1);
+    const int cornerRight = std::min(innerRight, static_cast<int>(box.X + box.W - r) + 1);
+    const int cornerTop = std::max(innerTop, static_cast<int>(box.Y + r) - 1);
+    const int cornerBottom = std::min(innerBottom, static_cast<int>(box.Y + box.H - r) + 1);
+    auto fill = [&](int left, int top, int right, int bottom) {
+      if (right <= left || bottom <= top) return;
+      const SDL_Rect rect{left, top, right - left, bottom - top};
+      SDL_RenderFillRect(renderer, &rect);
+    };
+    SDL_SetRenderDrawColor(renderer, solid.r, solid.g, solid.b, solid.a);
+    fill(innerLeft, cornerTop, innerRight, cornerBottom);
+    fill(cornerLeft, innerTop, cornerRight, innerBottom);
+    const size_t perCorner = static_cast<size_t>(shape.Segments) + 1;
+    if (ringSize != 4 * perCorner) return;  // square corners: the bands cover it all
+    const Vec2 centres[4] = {{box.X + box.W - r, box.Y + r},
+                             {box.X + box.W - r, box.Y + box.H - r},
+                             {box.X + r, box.Y + box.H - r},
+                             {box.X + r, box.Y + r}};
+    indices.clear();
+    for (size_t corner = 0; corner < 4; ++corner) {
+      const int centre = static_cast<int>(vertices.size());
+      vertices.push_back({{centres[corner].X, centres[corner].Y}, solid, {0, 0}});
+      for (size_t i = 0; i + 1 < perCorner; ++i) {
+        const int a = static_cast<int>(1 + 2 * (corner * perCorner + i));
+        indices.insert(indices.end(), {centre, a, a + 2});
+      }
     }
     SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
@@ -314,6 +384,32 @@ struct SdlPainter::Impl {
     }
     SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
+  }
+
+  // An exact raster copied unscaled at whole pixels. Untinted, clear rows at the top are skipped and the
+  // fully opaque rows below are copied without blending (both the software renderer's cheapest paths).
+  void CopyExact(const SpriteRegistry::Raster& raster, int x, int y, float fill, Color tint) {
+    SDL_Texture* texture = raster.Texture;
+    const uint8_t alpha = ScaleAlpha(tint.A, opacity);
+    if (alpha == 0) return;
+    const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(raster.Width) * fill)));
+    SDL_SetTextureColorMod(texture, tint.R, tint.G, tint.B);
+    SDL_SetTextureAlphaMod(texture, alpha);
+    const bool plain = alpha == 255 && tint.R == 255 && tint.G == 255 && tint.B == 255;
+    const int top = plain ? raster.VisibleFrom : 0;
+    const int opaqueFrom = plain ? std::max(top, raster.OpaqueFrom) : raster.Height;
+    if (opaqueFrom > top) {
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      const SDL_Rect source{0, top, width, opaqueFrom - top};
+      const SDL_Rect target{x, y + top, width, opaqueFrom - top};
+      SDL_RenderCopy(renderer, texture, &source, &target);
+    }
+    if (opaqueFrom < raster.Height) {
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+      const SDL_Rect source{0, opaqueFrom, width, raster.Height - opaqueFrom};
+      const SDL_Rect target{x, y + opaqueFrom, width, raster.Height - opaqueFrom};
+      SDL_RenderCopy(renderer, texture, &source, &target);
+    }
   }
 
   void Placeholder(const Rect& rect) {
@@ -369,6 +465,7 @@ void SdlPainter::BeginFrame() {
   impl->screen = {static_cast<float>(w), static_cast<float>(h)};
   ++impl->frame;
   if (impl->frame % 60 == 0) impl->EvictIdleText();
+  if (impl->sprites != nullptr) impl->sprites->NextFrame();
   impl->clips.clear();
   impl->opacities.clear();
   impl->opacity = 1;
@@ -418,13 +515,26 @@ void SdlPainter::FillRect(const Rect& rect, Color color) {
   if (c.a == 0) return;
   SDL_SetRenderDrawColor(impl->renderer, c.r, c.g, c.b, c.a);
   const SDL_FRect r{rect.X, rect.Y, rect.W, rect.H};
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_NONE);  // a plain fill
   SDL_RenderFillRectF(impl->renderer, &r);
+  if (c.a == 255) SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
 }
 
 void SdlPainter::FillRoundedRect(const Rect& rect, float radius, Color color) {
   if (rect.W <= 0 || rect.H <= 0) return;
-  Impl::RoundedContour(rect, radius, impl->contour, Impl::CornerSegments(radius));
-  impl->FillContour(impl->contour, color);
+  const int segments = Impl::CornerSegments(radius);
+  radius = std::clamp(radius, 0.0f, std::min(rect.W, rect.H) / 2);
+  // Edges far outside the clip (the ground runs on past the screen) move in to just beyond it: the
+  // visible picture is the same and the shape's triangles stay small.
+  const Rect view = impl->clips.empty() ? Rect{0, 0, impl->screen.X, impl->screen.Y} : impl->clips.back();
+  const float margin = 2 * radius + 2;  // the clamp of the radius never changes
+  const float left = std::max(rect.X, view.X - margin), top = std::max(rect.Y, view.Y - margin);
+  const float right = std::min(rect.X + rect.W, view.X + view.W + margin);
+  const float bottom = std::min(rect.Y + rect.H, view.Y + view.H + margin);
+  if (right <= left || bottom <= top) return;
+  const Impl::RoundedShape shape{{left, top, right - left, bottom - top}, radius, segments};
+  Impl::RoundedContour(shape.Box, radius, impl->contour, segments);
+  impl->FillContour(impl->contour, color, &shape);
 }
 
 void SdlPainter::StrokeRoundedRect(const Rect& rect, float radius, float width, Color color) {
@@ -479,6 +589,20 @@ void SdlPainter::DrawSprite(SpriteRef sprite, const Rect& destination, const Spr
   if (impl->clippedAway || destination.W <= 0 || destination.H <= 0) return;
   const float fill = std::clamp(how.FillAmount, 0.0f, 1.0f);
   if (fill <= 0) return;
+  if (impl->sprites != nullptr && sprite.Valid() && how.RotationDegrees == 0) {
+    // Cut to whole pixels, so a sprite drawn at a steady size gets its exact raster and copies unscaled.
+    const int x0 = static_cast<int>(std::lround(destination.X));
+    const int y0 = static_cast<int>(std::lround(destination.Y));
+    const int width = static_cast<int>(std::lround(destination.X + destination.W)) - x0;
+    const int height = static_cast<int>(std::lround(destination.Y + destination.H)) - y0;
+    if (width > 0 && height > 0) {
+      const SpriteRegistry::Raster raster = impl->sprites->ExactRaster(sprite, width, height, how.FlipX);
+      if (raster.Exact) {
+        impl->CopyExact(raster, x0, y0, fill, how.Tint);
+        return;
+      }
+    }
+  }
   SDL_Texture* texture = nullptr;
   if (impl->sprites != nullptr && sprite.Valid())
     texture = impl->sprites->Texture(sprite, static_cast<int>(std::ceil(destination.W)),
@@ -524,10 +648,12 @@ void SdlPainter::DrawText(std::string_view text, Vec2 topLeft, const TextStyle& 
   Impl::TextEntry* entry = impl->CachedText(text, style);
   if (entry == nullptr) return;
   SDL_SetTextureAlphaMod(entry->Texture, alpha);
+  // At whole pixels: text whose size rounds to its texture's copies unscaled.
   const float ratio = style.PixelSize / static_cast<float>(entry->Size);
-  const SDL_FRect target{topLeft.X, topLeft.Y, static_cast<float>(entry->Width) * ratio,
-                         static_cast<float>(entry->Height) * ratio};
-  SDL_RenderCopyF(impl->renderer, entry->Texture, nullptr, &target);
+  const SDL_Rect target{static_cast<int>(std::lround(topLeft.X)), static_cast<int>(std::lround(topLeft.Y)),
+                        static_cast<int>(std::lround(static_cast<float>(entry->Width) * ratio)),
+                        static_cast<int>(std::lround(static_cast<float>(entry->Height) * ratio))};
+  SDL_RenderCopy(impl->renderer, entry->Texture, nullptr, &target);
 }
 
 bool SaveRendererScreenshot(SDL_Renderer* renderer, const std::string& path, std::string* error) {

@@ -29,15 +29,21 @@ int SizeBucket(int pixels) {
 }
 
 // Cairo's image surfaces hold premultiplied alpha; SDL blends straight alpha (and tints colours before
-// blending), so every pixel is divided back by its alpha.
+// blending), so every pixel is divided back by its alpha. Notes which rows are clear and from which row
+// down all is opaque.
 void Unpremultiply(const unsigned char* source, int sourceStride, int width, int height,
-                   std::vector<uint32_t>& out) {
+                   std::vector<uint32_t>& out, int* visibleFrom, int* opaqueFrom) {
   out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  *visibleFrom = height;
+  *opaqueFrom = height;
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(source + static_cast<ptrdiff_t>(y) * sourceStride);
+    uint32_t anyAlpha = 0, allAlpha = 0xFF;
     for (int x = 0; x < width; ++x) {
       const uint32_t pixel = row[x];
       const uint32_t alpha = pixel >> 24;
+      anyAlpha |= alpha;
+      allAlpha &= alpha;
       uint32_t straight = 0;
       if (alpha == 255) {
         straight = pixel;
@@ -50,16 +56,34 @@ void Unpremultiply(const unsigned char* source, int sourceStride, int width, int
       }
       out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = straight;
     }
+    if (anyAlpha != 0 && *visibleFrom == height) *visibleFrom = y;
+    if (allAlpha != 0xFF) {
+      *opaqueFrom = height;  // an opaque run must reach the bottom
+    } else if (*opaqueFrom == height) {
+      *opaqueFrom = y;
+    }
   }
+  if (*visibleFrom == height) *visibleFrom = 0;  // all clear: nothing to skip safely
 }
+
+constexpr size_t EXACT_PER_SPRITE = 12;      // sizes of one sprite kept exactly; the least recent goes
+constexpr uint64_t EXACT_IDLE_FRAMES = 300;  // an exact raster unused this long is freed
+constexpr uint64_t PENDING_IDLE_FRAMES = 2;  // a size asked for once, then not again, is forgotten
 
 }  // namespace
 
 struct SpriteRegistry::Impl {
-  struct Raster {
+  using Raster = SpriteRegistry::Raster;
+
+  // A size the sprite was asked for exactly: its raster once asked for again on a later frame.
+  struct ExactEntry {
     int Width = 0;
     int Height = 0;
-    SDL_Texture* Texture = nullptr;
+    bool Flipped = false;
+    uint64_t FirstAsked = 0;
+    uint64_t LastUsed = 0;
+    Raster Made;  // Texture nullptr while pending (or when it failed: Failed)
+    bool Failed = false;
   };
 
   struct Sprite {
@@ -70,7 +94,8 @@ struct SpriteRegistry::Impl {
     bool Broken = false;
     RsvgHandle* Handle = nullptr;
     Vec2 NaturalSize;
-    std::vector<Raster> Rasters;
+    std::vector<Raster> Rasters;  // per size bucket
+    std::vector<ExactEntry> Exact;
 
     std::string Origin() const { return File.empty() ? "'" + Name + "'" : File.string(); }
 
@@ -79,6 +104,10 @@ struct SpriteRegistry::Impl {
         if (raster.Texture != nullptr) SDL_DestroyTexture(raster.Texture);
       }
       Rasters.clear();
+      for (ExactEntry& entry : Exact) {
+        if (entry.Made.Texture != nullptr) SDL_DestroyTexture(entry.Made.Texture);
+      }
+      Exact.clear();
       if (Handle != nullptr) g_object_unref(Handle);
       Handle = nullptr;
       Loaded = false;
@@ -91,6 +120,7 @@ struct SpriteRegistry::Impl {
   std::map<std::string, int32_t, std::less<>> byName;
   std::set<std::string, std::less<>> reportedMissing;
   std::vector<uint32_t> scratch;
+  uint64_t frame = 1;
 
   ~Impl() {
     for (Sprite& sprite : sprites)
@@ -151,9 +181,17 @@ struct SpriteRegistry::Impl {
     sprite.NaturalSize = {static_cast<float>(width), static_cast<float>(height)};
   }
 
-  SDL_Texture* Rasterise(Sprite& sprite, int width, int height) {
+  Raster Rasterise(Sprite& sprite, int width, int height, bool flipX = false) {
+    Raster made;
+    made.Width = width;
+    made.Height = height;
+    made.Flipped = flipX;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cairo = cairo_create(surface);
+    if (flipX) {
+      cairo_translate(cairo, width, 0);
+      cairo_scale(cairo, -1, 1);
+    }
     const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
     GError* error = nullptr;
     const bool drawn = rsvg_handle_render_document(sprite.Handle, cairo, &viewport, &error);
@@ -166,7 +204,7 @@ struct SpriteRegistry::Impl {
     } else {
       cairo_surface_flush(surface);
       Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), width,
-                    height, scratch);
+                    height, scratch, &made.VisibleFrom, &made.OpaqueFrom);
       texture =
           SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
       if (texture == nullptr) {
@@ -178,7 +216,22 @@ struct SpriteRegistry::Impl {
       }
     }
     cairo_surface_destroy(surface);
-    return texture;
+    made.Texture = texture;
+    return made;
+  }
+
+  Raster BucketRaster(Sprite& sprite, int pixelWidth, int pixelHeight) {
+    const int width = SizeBucket(pixelWidth), height = SizeBucket(pixelHeight);
+    for (const Raster& raster : sprite.Rasters) {
+      if (raster.Width == width && raster.Height == height) return raster;
+    }
+    // A size that failed is remembered too (as no texture), so it is not retried and logged every frame.
+    return sprite.Rasters.emplace_back(Rasterise(sprite, width, height));
+  }
+
+  static void Free(ExactEntry& entry) {
+    if (entry.Made.Texture != nullptr) SDL_DestroyTexture(entry.Made.Texture);
+    entry.Made.Texture = nullptr;
   }
 };
 
@@ -233,14 +286,72 @@ SDL_Texture* SpriteRegistry::Texture(SpriteRef sprite, int pixelWidth, int pixel
   Impl::Sprite& entry = impl->sprites[static_cast<size_t>(sprite.Index)];
   impl->Load(entry);
   if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0) return nullptr;
-  const int width = SizeBucket(pixelWidth), height = SizeBucket(pixelHeight);
-  for (const Impl::Raster& raster : entry.Rasters) {
-    if (raster.Width == width && raster.Height == height) return raster.Texture;
+  return impl->BucketRaster(entry, pixelWidth, pixelHeight).Texture;
+}
+
+SpriteRegistry::Raster SpriteRegistry::ExactRaster(SpriteRef sprite, int pixelWidth, int pixelHeight,
+                                                   bool flipX) {
+  if (!sprite.Valid() || static_cast<size_t>(sprite.Index) >= impl->sprites.size()) return {};
+  Impl::Sprite& entry = impl->sprites[static_cast<size_t>(sprite.Index)];
+  impl->Load(entry);
+  if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0) return {};
+  const uint64_t frame = impl->frame;
+  Impl::ExactEntry* found = nullptr;
+  for (Impl::ExactEntry& exact : entry.Exact) {
+    if (exact.Width == pixelWidth && exact.Height == pixelHeight && exact.Flipped == flipX) {
+      found = &exact;
+      break;
+    }
   }
-  // A size that failed is remembered too (as no texture), so it is not retried and logged every frame.
-  SDL_Texture* texture = impl->Rasterise(entry, width, height);
-  entry.Rasters.push_back({width, height, texture});
-  return texture;
+  if (found == nullptr) {
+    // Asked for the first time: remembered, and drawn scaled from its bucket for now (a size that
+    // changes every frame, a tween or a zoom, never pays for a rasterisation per frame).
+    if (entry.Exact.size() >= EXACT_PER_SPRITE) {
+      auto oldest = std::min_element(entry.Exact.begin(), entry.Exact.end(),
+                                     [](const auto& a, const auto& b) { return a.LastUsed < b.LastUsed; });
+      Impl::Free(*oldest);
+      *oldest = {};
+      found = &*oldest;
+    } else {
+      found = &entry.Exact.emplace_back();
+    }
+    found->Width = pixelWidth;
+    found->Height = pixelHeight;
+    found->Flipped = flipX;
+    found->FirstAsked = frame;
+  }
+  found->LastUsed = frame;
+  if (found->Made.Texture == nullptr && !found->Failed && found->FirstAsked < frame) {
+    found->Made = impl->Rasterise(entry, pixelWidth, pixelHeight, flipX);
+    found->Made.Exact = true;
+    found->Failed = found->Made.Texture == nullptr;
+  }
+  if (found->Made.Texture != nullptr) return found->Made;
+  return impl->BucketRaster(entry, pixelWidth, pixelHeight);
+}
+
+void SpriteRegistry::NextFrame() {
+  ++impl->frame;
+  if (impl->frame % 30 != 0) return;
+  for (Impl::Sprite& sprite : impl->sprites) {
+    auto stale = [&](Impl::ExactEntry& exact) {
+      const bool pending = exact.Made.Texture == nullptr && !exact.Failed;
+      const uint64_t idle = impl->frame - exact.LastUsed;
+      if (idle <= (pending ? PENDING_IDLE_FRAMES : EXACT_IDLE_FRAMES)) return false;
+      Impl::Free(exact);
+      return true;
+    };
+    sprite.Exact.erase(std::remove_if(sprite.Exact.begin(), sprite.Exact.end(), stale), sprite.Exact.end());
+  }
+}
+
+size_t SpriteRegistry::ExactRasterCount() const {
+  size_t count = 0;
+  for (const Impl::Sprite& sprite : impl->sprites) {
+    for (const Impl::ExactEntry& exact : sprite.Exact)
+      count += exact.Made.Texture != nullptr ? 1 : 0;
+  }
+  return count;
 }
 
 }  // namespace lattice::app
