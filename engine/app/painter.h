@@ -72,4 +72,24 @@ class Painter {
   virtual void DrawText(std::string_view text, Vec2 topLeft, const TextStyle& style) = 0;
 };
 
+// A painter that draws and measures nothing: frames before a real one exists, headless tests.
+class NullPainter : public Painter {
+ public:
+  Vec2 ScreenSize() const override { return {}; }
+  void PushClip(const Rect&) override {}
+  void PopClip() override {}
+  void PushOpacity(float) override {}
+  void PopOpacity() override {}
+  void FillRect(const Rect&, Color) override {}
+  void FillRoundedRect(const Rect&, float, Color) override {}
+  void StrokeRoundedRect(const Rect&, float, float, Color) override {}
+  void FillCircle(Vec2, float, Color) override {}
+  void FillPolygon(std::span<const Vec2>, Color) override {}
+  void Line(Vec2, Vec2, float, Color) override {}
+  SpriteRef FindSprite(std::string_view) override { return {}; }
+  void DrawSprite(SpriteRef, const Rect&, const SpriteDraw&) override {}
+  Vec2 MeasureText(std::string_view, const TextStyle&) override { return {}; }
+  void DrawText(std::string_view, Vec2, const TextStyle&) override {}
+};
+
 }  // namespace lattice::app

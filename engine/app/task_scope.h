@@ -10,6 +10,9 @@
 
 namespace lattice::app {
 
+// Drops the finished tasks of a list, logging the error each one ended with; how many still run.
+size_t ReapFinished(std::list<Task<void>>& tasks);
+
 class TaskScope {
  public:
   TaskScope() = default;

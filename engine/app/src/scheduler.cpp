@@ -1,5 +1,7 @@
 #include "engine/app/scheduler.h"
 
+#include "engine/app/task_scope.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -68,20 +70,7 @@ bool Scheduler::IsDue(const PendingWait& wait) const {
 }
 
 void Scheduler::ReapFinishedTasks() {
-  for (auto task = spawned.begin(); task != spawned.end();) {
-    if (!task->Done()) {
-      ++task;
-      continue;
-    }
-    try {
-      task->Result();
-    } catch (const std::exception& error) {
-      spdlog::error("Unhandled error in a task: {}", error.what());
-    } catch (...) {
-      spdlog::error("Unhandled error in a task");
-    }
-    task = spawned.erase(task);
-  }
+  app::ReapFinished(spawned);
 }
 
 void Scheduler::SleepBetweenFrames() {

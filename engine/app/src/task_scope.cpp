@@ -18,7 +18,7 @@ void TaskScope::CancelAll() {
     tasks.pop_front();
 }
 
-size_t TaskScope::Running() {
+size_t ReapFinished(std::list<Task<void>>& tasks) {
   for (auto task = tasks.begin(); task != tasks.end();) {
     if (!task->Done()) {
       ++task;
@@ -34,6 +34,10 @@ size_t TaskScope::Running() {
     task = tasks.erase(task);
   }
   return tasks.size();
+}
+
+size_t TaskScope::Running() {
+  return ReapFinished(tasks);
 }
 
 }  // namespace lattice::app

@@ -34,25 +34,7 @@ class FakePlatform final : public Platform {
   bool injectJump = false;
 };
 
-class SilentPainter final : public Painter {
- public:
-  Vec2 ScreenSize() const override { return {}; }
-  void PushClip(const Rect&) override {}
-  void PopClip() override {}
-  void PushOpacity(float) override {}
-  void PopOpacity() override {}
-  void FillRect(const Rect&, Color) override {}
-  void FillRoundedRect(const Rect&, float, Color) override {}
-  void StrokeRoundedRect(const Rect&, float, float, Color) override {}
-  void FillCircle(Vec2, float, Color) override {}
-  void FillPolygon(std::span<const Vec2>, Color) override {}
-  void Line(Vec2, Vec2, float, Color) override {}
-  SpriteRef FindSprite(std::string_view) override { return {}; }
-  void DrawSprite(SpriteRef, const Rect&, const SpriteDraw&) override {}
-  Vec2 MeasureText(std::string_view, const TextStyle&) override { return {}; }
-  void DrawText(std::string_view, Vec2, const TextStyle&) override {}
-};
-SilentPainter silentPainter;
+NullPainter silentPainter;
 
 Painter& FakePlatform::BeginPaint(Color) {
   log.push_back("begin paint");

@@ -1,5 +1,7 @@
 #include "engine/app/sdl/sdl_platform.h"
 
+#include "engine/app/sdl/sdl_painter.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <spdlog/spdlog.h>
@@ -107,26 +109,7 @@ bool ToPadButton(uint8_t button, PadButton* out) {
   }
 }
 
-// A painter that draws nothing, for frames before the app has set its own.
-class NullPainter final : public Painter {
- public:
-  Vec2 ScreenSize() const override { return {}; }
-  void PushClip(const Rect&) override {}
-  void PopClip() override {}
-  void PushOpacity(float) override {}
-  void PopOpacity() override {}
-  void FillRect(const Rect&, Color) override {}
-  void FillRoundedRect(const Rect&, float, Color) override {}
-  void StrokeRoundedRect(const Rect&, float, float, Color) override {}
-  void FillCircle(Vec2, float, Color) override {}
-  void FillPolygon(std::span<const Vec2>, Color) override {}
-  void Line(Vec2, Vec2, float, Color) override {}
-  SpriteRef FindSprite(std::string_view) override { return {}; }
-  void DrawSprite(SpriteRef, const Rect&, const SpriteDraw&) override {}
-  Vec2 MeasureText(std::string_view, const TextStyle&) override { return {}; }
-  void DrawText(std::string_view, Vec2, const TextStyle&) override {}
-};
-
+// Frames before the app has set its painter draw nothing.
 NullPainter nullPainter;
 
 }  // namespace
@@ -298,17 +281,7 @@ void SdlPlatform::Present() {
 }
 
 bool SdlPlatform::SaveScreenshot(const std::string& path, std::string* error) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (surface == nullptr) {
-    *error = SDL_GetError();
-    return false;
-  }
-  const bool read =
-      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
-  const bool saved = read && IMG_SavePNG(surface, path.c_str()) == 0;
-  if (!saved) *error = read ? std::string("cannot write ") + path + ": " + IMG_GetError() : SDL_GetError();
-  SDL_FreeSurface(surface);
-  return saved;
+  return SaveRendererScreenshot(renderer, path, error);
 }
 
 void SdlPlatform::SetTextInput(bool on) {
