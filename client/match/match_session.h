@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/app/frame_clock.h"
@@ -35,6 +36,10 @@ class MatchSession {
   virtual const std::string& Failure() const = 0;
   // The tick the view draws and how far the next tick is (0..1), for interpolation.
   virtual float TickFraction() const = 0;
+  // The room's relay did not start the session in time (a networked session only).
+  virtual bool GameStartTimedOut() const { return false; }
+  // The room's plugin ended the session: its reason; empty while it has not.
+  virtual std::string_view PluginDisconnectReason() const { return {}; }
 };
 
 // The local slot's wire input for a tick (LocalInput's poll).

@@ -3,10 +3,12 @@
 // (MobileInput) and the banner that tells the local player's results. The HUD's rules live in UIGame and
 // PlayerProgress; this screen draws them. Node names: "MatchView", "MatchView/Hint", "MatchView/Hint/Text",
 // "MatchView/Status", "MatchView/Status/Count", "MatchView/Status/Hint", "MatchView/Progress",
-// "MatchView/MobileInput/...", "MatchView/Banner", "MatchView/Banner/Text".
+// "MatchView/MobileInput/...", "MatchView/Banner", "MatchView/Banner/Text", "MatchView/Leave".
+// While shown it also answers the end of the connection (MatchConnection).
 #pragma once
 
 #include "client/lobby/ui_screen.h"
+#include "client/match/match_connection.h"
 #include "client/match/match_hud.h"
 #include "client/match/mobile_input.h"
 #include "engine/app/ui/image.h"
@@ -27,9 +29,25 @@ class MatchView : public UIScreen<MatchView> {
   // Writes the HUD's texts and groups to the interface (after the rules changed them).
   void RefreshHud();
 
+  MatchConnection& Connection() { return connection; }
+  // Bound to the leave button: disconnects by the client's own logic, straight to the main menu.
+  void OnLeaveClicked() { connection.OnLeaveClicked(); }
+  // The last verified frame after a connection loss, for a rejoin: none (and tick 0) after 20 s.
+  std::optional<std::vector<uint8_t>> FrameSnapshot() const {
+    return game.FrameSnapshot(connection.EngineTime());
+  }
+  int32_t FrameSnapshotNumber() const { return game.FrameSnapshotNumber(connection.EngineTime()); }
+
+  void OnShowScreen(bool first) override;
+  void OnHideScreen(bool first) override;
+
+ protected:
+  void OnFrame(const lattice::app::FrameClock& clock) override;
+
  private:
   UIGame game;
   PlayerProgress progress;
+  MatchConnection connection{game};
   lattice::app::ui::Node* hintGroup = nullptr;
   lattice::app::ui::Image* statusGroup = nullptr;
   lattice::app::ui::Label* hintText = nullptr;
@@ -40,6 +58,7 @@ class MatchView : public UIScreen<MatchView> {
   MobileInput* controls = nullptr;
   lattice::app::ui::Image* banner = nullptr;
   lattice::app::ui::Label* bannerText = nullptr;
+  lattice::app::ui::Node* leave = nullptr;
 };
 
 }  // namespace client

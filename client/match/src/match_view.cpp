@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "client/lobby/message_boxes.h"
 #include "engine/app/ui/theme.h"
+#include "engine/app/ui/widgets.h"
 
 namespace client {
 
@@ -112,6 +114,37 @@ MatchView::MatchView(const lattice::app::InputState& input) : UIScreen<MatchView
   bannerText->SetAlignment(ui::Alignment::Center);
   bannerText->SetOverflow(ui::TextOverflow::ShrinkToFit);
   banner->SetActive(false);
+  // The leave button: a round light button with a cross under the map's name at the top left.
+  auto& leaveButton = Emplace<ui::Button>("Leave");
+  leaveButton.Place({0, 0}, {36, 120}, {104, 104}, {0, 0});
+  leaveButton.Look().Radius = 52;
+  leaveButton.Look().Depth = 6;
+  leaveButton.Look().DepthColor = Color::Hex(0x2B2D42, 90);
+  leaveButton.SetColors(
+      {Color::Hex(0xFFFFFF, 235), Color::Hex(0xFFFFFF), Color::Hex(0xE6E8EF), theme.Disabled});
+  auto& cross = leaveButton.Emplace<ui::Image>("Icon");
+  cross.SetSprite("ui/icons/close");
+  cross.SetPreserveAspect(true);
+  cross.SetColor(theme.Danger);
+  cross.SetRaycastTarget(false);
+  cross.Stretch(26, 26, 26, 26);
+  Keep(leaveButton.OnClicked.Subscribe([this] {
+    PlayUiClick();
+    OnLeaveClicked();
+  }));
+  leave = &leaveButton;
+}
+
+void MatchView::OnShowScreen(bool) {
+  connection.OnShown();
+}
+
+void MatchView::OnHideScreen(bool) {
+  connection.OnHidden();
+}
+
+void MatchView::OnFrame(const lattice::app::FrameClock& clock) {
+  connection.Update(clock);
 }
 
 void MatchView::ShowBanner(std::string_view text, lattice::app::Color color) {
@@ -129,6 +162,7 @@ void MatchView::RefreshHud() {
     uprightLayout = upright;
     hintGroup->Place({0.5f, 0}, {0, upright ? 210.0f : 36.0f}, {620, 96}, {0.5f, 0});
     bar->Place({0.5f, 0}, {0, upright ? 330.0f : 150.0f}, {upright ? 960.0f : 900.0f, 60}, {0.5f, 0});
+    leave->Place({0, 0}, {36, 120}, {upright ? 120.0f : 104.0f, upright ? 120.0f : 104.0f}, {0, 0});
   }
   const UIGame::Groups& shown = game.Shown();
   hintGroup->SetActive(shown.Hint);
