@@ -54,6 +54,9 @@ struct GameOptions {
   LocalMatchSetup Match;
   lattice::app::Rect SimulatedInsets;  // a notch for development: left, top, right, bottom
   std::string DataDirectory;           // saved data (preferences, analytics queue); empty: the default
+  // Development: at this frame the match screen hears of a lost connection (ServerTimeout), as if the
+  // server had vanished (0: never).
+  uint64_t LoseConnectionAtFrame = 0;
 };
 
 class GameApp {
@@ -93,6 +96,7 @@ class GameApp {
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
   void OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified);
+  void WireMatchConnection();
 
   GameOptions options;
   std::unique_ptr<lattice::app::SdlPlatform> platform;
@@ -110,6 +114,7 @@ class GameApp {
   std::unique_ptr<content::LoadedContent> content;
   game::RuntimeConfig matchTemplate;
   std::unique_ptr<LocalMatchSession> session;
+  bool sessionShutDown = false;  // the match screen shut the session down; its last frame stays drawn
   std::unique_ptr<LocalInput> localInput;
   MatchRenderer world;
   EntityViewLayer views;  // a view per character of the current session

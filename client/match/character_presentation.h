@@ -162,6 +162,30 @@ class CameraFollow {
 // The local player's trail is on exactly while that character is alive and not respawning.
 bool TrailVisible(bool hasPredictedFrame, const game::Agent& agent, lattice::EntityHandle localPlayerEntity);
 
+// The trail's path: where its character was over the last LIFE_SECONDS, oldest first. Switching it off
+// wipes it, and so does a jump of more than TELEPORT units (a respawn or teleport draws no streak across
+// the map). A fixed ring: a steady frame allocates nothing.
+class TrailPath {
+ public:
+  struct Point {
+    lattice::app::Vec2 Position;
+    float Age = 0;  // seconds since the character was there
+  };
+  static constexpr size_t CAPACITY = 24;
+  static constexpr float LIFE_SECONDS = 0.3f;
+  static constexpr float MIN_STEP = 0.08f;  // units between recorded points
+  static constexpr float TELEPORT = 3;
+
+  void Update(bool visible, lattice::app::Vec2 position, float seconds);
+  size_t Count() const { return count; }
+  const Point& At(size_t i) const { return points[(first + i) % CAPACITY]; }  // 0 is the oldest
+  void Clear() { first = count = 0; }
+
+ private:
+  std::array<Point, CAPACITY> points{};
+  size_t first = 0, count = 0;
+};
+
 // The three looks of a dropping platform.
 enum class PlatformLook : uint8_t { Normal, Touched, DoubleTouched };
 PlatformLook DroppingPlatformLook(const game::DestructiblePlatform& platform,

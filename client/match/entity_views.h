@@ -34,6 +34,7 @@ struct CharacterView {
   bool NameTagSet = false;
   bool NameTagShown = false;
   bool TrailShown = false;
+  TrailPath Trail;
   bool PointerArrowShown = false;
   // The predicted position at the last two ticks the view saw, world units.
   lattice::app::Vec2 Previous, Current;

@@ -51,9 +51,13 @@ struct FamilyArt {
 
 struct CharacterArt {
   std::string Id;
+  lattice::app::Color Body{255, 255, 255, 255};  // the catalogue's BodyColor (trails)
   std::vector<lattice::app::SpriteRef> Idle, Running, Jump, Fall;
   std::array<lattice::app::SpriteRef, 5> Dead;  // body, left leg, right leg, left arm, right arm
 };
+
+// "#RRGGBB", or `fallback` when the text is not one.
+lattice::app::Color ParseBodyColor(std::string_view text, lattice::app::Color fallback);
 
 // Every sprite the match renderer draws, found once by name.
 struct MatchArt {

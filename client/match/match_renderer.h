@@ -82,6 +82,7 @@ class MatchRenderer {
   bool DrawCharacterView(lattice::app::Painter& painter, const CharacterView& view, const game::Agent& agent,
                          lattice::app::Vec2 at, int32_t tick);
   void DrawDeathBursts(lattice::app::Painter& painter, const MatchRenderOptions& options);
+  void DrawTrails(lattice::app::Painter& painter, const MatchRenderOptions& options);
   const CharacterArt* SkinArt(const std::string& id) const;
   const std::string& NameOf(lattice::SimFrame& frame, int slot, lattice::EntityHandle entity);
 

@@ -40,6 +40,8 @@ class MatchSession {
   virtual bool GameStartTimedOut() const { return false; }
   // The room's plugin ended the session: its reason; empty while it has not.
   virtual std::string_view PluginDisconnectReason() const { return {}; }
+  // Stops the session for good: no more ticks, not running; its last frames stay readable for drawing.
+  virtual void Shutdown() {}
 };
 
 // The local slot's wire input for a tick (LocalInput's poll).
@@ -61,7 +63,7 @@ class LocalMatchSession final : public MatchSession {
                                                    const game::RuntimeConfig& matchTemplate,
                                                    const LocalMatchSetup& setup, std::string* error);
 
-  bool IsRunning() const override { return runner->IsRunning(); }
+  bool IsRunning() const override { return !shutDown && runner->IsRunning(); }
   bool SendCommand(std::unique_ptr<lattice::SimCommand> command) override;
   const lattice::CommandRegistry& Commands() const override { return runner->Sim().Commands(); }
   lattice::SessionRunner* Runner() override { return runner.get(); }
@@ -69,6 +71,7 @@ class LocalMatchSession final : public MatchSession {
   bool Advance(const lattice::app::FrameClock& clock) override;
   const std::string& Failure() const override { return runner->Failure(); }
   float TickFraction() const override { return static_cast<float>(accumulated * TICKS_PER_SECOND); }
+  void Shutdown() override { shutDown = true; }
 
   void SetInputPoll(LocalInputPoll poll) { inputPoll = std::move(poll); }
   // Runs exactly one tick now (tools and tests that step without a clock).
@@ -91,6 +94,7 @@ class LocalMatchSession final : public MatchSession {
   lattice::TickInputRecord stepRecord;  // StepOnce's, reused
   double accumulated = 0;
   bool scripted = false;
+  bool shutDown = false;
 };
 
 // The content folder the client plays: LATTICE_CONTENT_ROOT, else the nearest `content` folder at or above

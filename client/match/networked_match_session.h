@@ -34,6 +34,7 @@ class NetworkedMatchSession final : public MatchSession {
   float TickFraction() const override { return 0; }
   bool GameStartTimedOut() const override;
   std::string_view PluginDisconnectReason() const override;
+  void Shutdown() override { shutDown = true; }
 
   lattice::NetworkedSession& Session() { return *session; }
 
@@ -43,6 +44,7 @@ class NetworkedMatchSession final : public MatchSession {
   LocalInputPoll inputPoll;
   std::unique_ptr<lattice::NetworkedSession> session;
   bool playerSent = false;
+  bool shutDown = false;
 };
 
 }  // namespace client

@@ -143,6 +143,75 @@ TEST(MapBaker, AnEliminationMapTakesItsBoundsFromTheBoundObjectsAndPositionsAreE
   EXPECT_EQ(level->SpawnPoints[0].Position.Y.Raw, 85197);
 }
 
+// A tag with no objects keeps what the scene's "level" gives for its field; objects replace it.
+TEST(MapBaker, EachFieldComesFromItsTaggedObjectsElseFromTheLevel) {
+  const std::string levelPoints = R"("InitialSpawns": [)" + [] {
+    std::string list;
+    for (int i = 0; i < 20; ++i)
+      list += (i == 0 ? "" : ", ") + std::string("[") + std::to_string(i) + ", 2]";
+    return list;
+  }() + R"(], "SpawnPoints": [[4, 4], [2, 4]], "FinishLinePosition": [80, 3])";
+  struct Case {
+    const char* Name;
+    std::string Level;
+    std::string Objects;
+    int Starts;
+    std::function<void(const game::LevelConfig&)> Check;
+  };
+  const auto x = [](int v) { return lattice::Fixed::FromInt(v); };
+  const Case cases[] = {
+      {"no tagged objects: the level's lists and finish stay, in their order",
+       R"("MapType": "Race", "BotHfsmRoot": "bots/Idle", )" + levelPoints, "", 0,
+       [&](const game::LevelConfig& l) {
+         ASSERT_EQ(l.InitialSpawns.size(), 20u);
+         EXPECT_EQ(l.InitialSpawns[3].Position.X, x(3));
+         ASSERT_EQ(l.SpawnPoints.size(), 2u);
+         EXPECT_EQ(l.SpawnPoints[0].Position.X, x(4)) << "the level's list is not re-sorted";
+         EXPECT_EQ(l.FinishLinePosition.X, x(80));
+       }},
+      {"objects replace the level's values",
+       R"("MapType": "Race", "BotHfsmRoot": "bots/Idle", )" + levelPoints,
+       R"({"tag": "SpawnPoint", "position": [9, 1]}, {"tag": "FinishLine", "position": [70, 1]})", 20,
+       [&](const game::LevelConfig& l) {
+         EXPECT_EQ(l.InitialSpawns[0].Position.X, x(19)) << "the scene's start objects";
+         ASSERT_EQ(l.SpawnPoints.size(), 1u);
+         EXPECT_EQ(l.SpawnPoints[0].Position.X, x(9));
+         EXPECT_EQ(l.FinishLinePosition.X, x(70));
+       }},
+      {"bound objects on a race map are not baked",
+       R"("MapType": "Race", "BotHfsmRoot": "bots/Idle", "EliminationLeftBoundX": 1, "EliminationRightBoundX": 2)",
+       R"({"tag": "SpawnPoint", "position": [9, 1]}, {"tag": "FinishLine", "position": [70, 1]},
+          {"tag": "EliminationLeftBound", "position": [-30, 0]}, {"tag": "EliminationRightBound", "position": [30, 0]})",
+       20,
+       [&](const game::LevelConfig& l) {
+         EXPECT_EQ(l.EliminationLeftBoundX, x(1));
+         EXPECT_EQ(l.EliminationRightBoundX, x(2));
+       }},
+      {"an elimination map: one bound from its object, the other from the level",
+       R"("MapType": "Elimination", "BotHfsmRoot": "bots/Idle", "EliminationRightBoundX": 12)",
+       R"({"tag": "SpawnPoint", "position": [9, 1]}, {"tag": "EliminationLeftBound", "position": [-8, 0]})",
+       20,
+       [&](const game::LevelConfig& l) {
+         EXPECT_EQ(l.EliminationLeftBoundX, x(-8));
+         EXPECT_EQ(l.EliminationRightBoundX, x(12));
+       }},
+  };
+  for (const Case& c : cases) {
+    ContentTree tree;
+    Scene scene;
+    scene.Level = c.Level;
+    scene.Objects = c.Objects;
+    scene.Starts = c.Starts;
+    tree.Write("maps/Test.json", scene.Text());
+    const LoadedContent loaded = tree.Load();
+    ASSERT_TRUE(loaded.Ok()) << c.Name << ": " << loaded.Errors.front();
+    const auto* level = loaded.Assets->FindByPath<game::LevelConfig>("maps/Test/layout");
+    ASSERT_NE(level, nullptr) << c.Name;
+    SCOPED_TRACE(c.Name);
+    c.Check(*level);
+  }
+}
+
 // Every broken map gives one error that names the file and the object.
 TEST(MapBaker, EachBrokenMapIsRejectedWithItsMessage) {
   struct Case {

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
   cli.add_option("--max-frames", options.MaxFrames, "end after this many frames")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
+  cli.add_option("--lose-connection", options.LoseConnectionAtFrame,
+                 "development: the connection is lost at this frame (the match screen's Connection Failed)");
   if (const auto exit = lattice::cli::Parse("lattice-party", cli, argc, argv)) return *exit;
   for (const std::string& shot : screenshots) {
     std::string problem;

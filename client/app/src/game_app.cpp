@@ -134,6 +134,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
           self->SetupHud();
         }
       }));
+  app->WireMatchConnection();
   app->WireSteps();
   if (!app->RunStartup()) return app;  // the error pop-up is on screen until the window is closed
   if (!app->StartLocalMatch(options.Match, error)) {
@@ -195,7 +196,29 @@ bool GameApp::RunStartup() {
   return frames.RunUntilDone(RunStartupSequence(std::move(hooks)));
 }
 
+// The match screen's answers to the end of the connection. Until the menus join the flow, the main menu
+// ends the program.
+void GameApp::WireMatchConnection() {
+  if (UIDialog::Instance() == nullptr) UIDialog::Create(*canvas);
+  if (ErrorPopup::Instance() == nullptr) ErrorPopup::Create(*canvas, tweens);
+  MatchConnection::Hooks hooks;
+  hooks.Session = [this]() -> MatchSession* { return session.get(); };
+  hooks.ShutdownSessions = [this] {
+    if (!session) return;
+    session->Shutdown();
+    sessionShutDown = true;
+  };
+  hooks.HideMatchScreen = [] { MatchView::HideScreen(); };
+  hooks.ShowMainMenu = [this] {
+    EndSession();
+    spdlog::info("match: back to the main menu");
+    loop->RequestQuit(exitCode);
+  };
+  if (MatchView* view = MatchView::Instance()) view->Connection().SetHooks(std::move(hooks));
+}
+
 void GameApp::EndSession() {
+  sessionShutDown = false;
   hub.Attach(nullptr);
   session.reset();
   views.Clear();
@@ -218,6 +241,7 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
   decidedAtFrame.reset();
   winner.clear();
   if (MatchView* view = MatchView::Instance()) {
+    view->Connection().OnSessionStarted();
     view->ShowBanner({}, {});
     view->Progress().OnCoreGameEntered();
     view->Game().ShowUI();
@@ -309,6 +333,9 @@ void GameApp::WireSteps() {
         loop->RequestQuit(1);
       }
     }
+    if (options.LoseConnectionAtFrame != 0 && frame == options.LoseConnectionAtFrame)
+      if (MatchView* view = MatchView::Instance())
+        view->Connection().OnDisconnected(relay::DisconnectCause::ServerTimeout);
     if (options.MaxFrames > 0 && static_cast<int64_t>(frame) >= options.MaxFrames)
       loop->RequestQuit(exitCode);
     if (decidedAtFrame && frame >= *decidedAtFrame + FRAMES_ON_THE_RESULT) loop->RequestQuit(exitCode);
@@ -316,7 +343,7 @@ void GameApp::WireSteps() {
 }
 
 void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
-  if (!session || decidedAtFrame) return;
+  if (!session || decidedAtFrame || sessionShutDown) return;
   if (!session->Advance(clock)) {
     spdlog::error("match: the session stopped: {}", session->Failure());
     exitCode = 1;

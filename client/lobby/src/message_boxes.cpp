@@ -66,7 +66,7 @@ void SetUiClickSound(std::function<void()> play) {
 
 UIDialog::UIDialog() : UIScreen<UIDialog>("UIDialog") {
   const ui::Theme& theme = ui::CurrentTheme();
-  BuildCard(*this, {1100, 620});
+  BuildCard(*this, {1000, 620});
   Headline = &AddText(*this, "Headline", -250, 110, theme.HeadingText, lattice::app::FontFace::Rounded);
   Text = &AddText(*this, "Text", -120, 230, theme.BodyText, lattice::app::FontFace::Body);
   auto& ok = AddButton(*this, "Ok", "OK", theme.Primary, 250);
@@ -93,7 +93,7 @@ void UIDialog::OnHideScreen(bool) {
 ErrorPopup::ErrorPopup(lattice::app::TweenManager& manager)
     : UIScreen<ErrorPopup>("ErrorPopup"), tweens(manager) {
   const ui::Theme& theme = ui::CurrentTheme();
-  card = &BuildCard(*this, {1100, 640});
+  card = &BuildCard(*this, {1000, 640});
   titleText = &AddText(*this, "titleText", -250, 110, theme.HeadingText, lattice::app::FontFace::Rounded);
   titleText->SetColor(theme.Danger);
   messageText = &AddText(*this, "messageText", -120, 230, theme.BodyText, lattice::app::FontFace::Body);

@@ -1,5 +1,6 @@
 // The match renderer's drawing of character views: the skin and animation frame each view chose, its
 // facing, its position between ticks, and the body parts of a death burst.
+#include <algorithm>
 #include <cmath>
 
 #include "client/match/match_renderer.h"
@@ -16,7 +17,9 @@ constexpr float CHARACTER_WIDTH = 1.5f;
 constexpr float CHARACTER_HEIGHT = CHARACTER_WIDTH * 140.0f / 120.0f;
 constexpr float CHARACTER_FOOT_MARGIN = CHARACTER_HEIGHT * 6.0f / 140.0f;
 constexpr float CHARACTER_HALF_HEIGHT = 0.45f;
-constexpr float PART_SIZE = 0.75f;  // world units across a body part's sprite
+constexpr float PART_SIZE = 0.75f;           // world units across a body part's sprite
+constexpr float TRAIL_RADIUS = 0.36f;        // world units, at the trail's new end
+constexpr float TRAIL_BELOW_CENTRE = 0.05f;  // the ribbon runs through the body's middle
 }  // namespace
 
 const CharacterView* MatchRenderer::ViewOf(const MatchRenderOptions& options,
@@ -78,6 +81,30 @@ void MatchRenderer::DrawDeathBursts(Painter& painter, const MatchRenderOptions& 
       how.FlipX = view->Animation.Facing() < 0;
       painter.DrawSprite(skin->Dead[i],
                          camera.ToScreen(x - size / 2, y - size / 2, x + size / 2, y + size / 2), how);
+    }
+  }
+}
+
+// A trail is a ribbon of discs in the skin's body colour behind the character, thin and faint at its old
+// end, from the recorded path to where the character is drawn this frame.
+void MatchRenderer::DrawTrails(Painter& painter, const MatchRenderOptions& options) {
+  if (options.Views == nullptr) return;
+  for (const auto& [entity, view] : options.Views->Views()) {
+    const TrailPath& trail = view->Trail;
+    if (!view->TrailShown || trail.Count() == 0) continue;
+    const CharacterArt* skin = SkinArt(view->Animation.SkinId());
+    const lattice::app::Color colour = skin != nullptr ? skin->Body : lattice::app::Color::Hex(0xFFFFFF);
+    const Vec2 head = view->Position(options.TickFraction);
+    const size_t count = trail.Count();
+    for (size_t i = 0; i <= count; ++i) {
+      const Vec2 at = i < count ? trail.At(i).Position : head;
+      const float age = i < count ? trail.At(i).Age : 0;
+      const float life = std::clamp(1 - age / TrailPath::LIFE_SECONDS, 0.0f, 1.0f);
+      const float radius = camera.Pixels(TRAIL_RADIUS * (0.35f + 0.65f * life));
+      const Vec2 centre = camera.ToScreen(at.X, at.Y - TRAIL_BELOW_CENTRE);
+      painter.FillCircle(centre, radius * 1.35f,
+                         lattice::app::Color::Hex(0xFFFFFF, static_cast<uint8_t>(110 * life)));
+      painter.FillCircle(centre, radius, colour.WithAlpha(static_cast<uint8_t>(210 * life)));
     }
   }
 }

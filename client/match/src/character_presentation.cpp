@@ -274,6 +274,34 @@ void DirtyHider::Update() {
   if (rightMost != nullptr) rightMost->item1.Shown = rightMost->item2.Shown = true;
 }
 
+void TrailPath::Update(bool visible, Vec2 position, float seconds) {
+  if (!visible) {
+    Clear();
+    return;
+  }
+  for (size_t i = 0; i < count; ++i)
+    points[(first + i) % CAPACITY].Age += seconds;
+  while (count > 0 && At(0).Age > LIFE_SECONDS) {
+    first = (first + 1) % CAPACITY;
+    --count;
+  }
+  if (count > 0) {
+    const Vec2 step = position - At(count - 1).Position;
+    const float squared = step.X * step.X + step.Y * step.Y;
+    if (squared > TELEPORT * TELEPORT) {
+      Clear();
+    } else if (squared < MIN_STEP * MIN_STEP) {
+      return;  // standing still: the trail shrinks away
+    }
+  }
+  if (count == CAPACITY) {  // the oldest point gives way
+    first = (first + 1) % CAPACITY;
+    --count;
+  }
+  points[(first + count) % CAPACITY] = {position, 0};
+  ++count;
+}
+
 Vec2 ArrowAnimatorOffset(float secondsSinceCreated) {
   const float phase = std::fmod(std::max(secondsSinceCreated, 0.0f), 2.0f);
   const float along = phase <= 1 ? phase : 2 - phase;  // out over a second, back over the next

@@ -80,6 +80,7 @@ EntityViewLayer::Sounds EntityViewLayer::Update(lattice::SimFrame* verified, lat
     if (!view.NameTagSet) RefreshNameTag(view, predicted);
     view.NameTagShown = view.Alive;
     view.TrailShown = TrailVisible(true, *agent, localPlayerEntity);
+    view.Trail.Update(view.TrailShown, view.Current, seconds);
   }
   return sounds;
 }

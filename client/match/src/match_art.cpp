@@ -105,11 +105,26 @@ MatchArt MatchArt::Find(Painter& painter, const std::vector<PlayerAnimationSetti
     all(character.Jump, frames.Jump);
     all(character.Fall, frames.Fall);
     frames.Id = character.Id;
+    frames.Body = ParseBodyColor(character.BodyColor, frames.Body);
     frames.Dead = {find(character.DeadBody.Name), find(character.DeadLeftLeg.Name),
                    find(character.DeadRightLeg.Name), find(character.DeadLeftArm.Name),
                    find(character.DeadRightArm.Name)};
   }
   return art;
+}
+
+lattice::app::Color ParseBodyColor(std::string_view text, lattice::app::Color fallback) {
+  if (text.size() != 7 || text[0] != '#') return fallback;
+  uint32_t rgb = 0;
+  for (char c : text.substr(1)) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return fallback;
+    rgb = rgb * 16 + static_cast<uint32_t>(digit);
+  }
+  return lattice::app::Color::Hex(rgb);
 }
 
 }  // namespace client

@@ -524,6 +524,7 @@ void MatchRenderer::DrawCharacters(Painter& painter, lattice::SimFrame& frame,
 
   // Shadows and the local ring under everyone, then the bodies with the local one last, and the tags.
   for (int pass = 0; pass < 4; ++pass) {
+    if (pass == 2) DrawTrails(painter, options);  // over the others, under the local character
     auto characters = frame.MakeFilter<game::Agent, lattice::Transform2D>(false);
     lattice::EntityHandle entity;
     game::Agent* agent;

@@ -28,8 +28,8 @@ bool NetworkedMatchSession::Start(const game::RuntimeConfig& config, int players
 
 bool NetworkedMatchSession::IsRunning() const {
   auto* self = const_cast<NetworkedMatchSession*>(this);  // Runner() is not const on the session
-  return session->State() == lattice::NetworkedSessionState::Running && self->session->Runner() != nullptr &&
-         self->session->Runner()->IsRunning();
+  return !shutDown && session->State() == lattice::NetworkedSessionState::Running &&
+         self->session->Runner() != nullptr && self->session->Runner()->IsRunning();
 }
 
 bool NetworkedMatchSession::SendCommand(std::unique_ptr<lattice::SimCommand> command) {
@@ -43,6 +43,7 @@ const lattice::CommandRegistry& NetworkedMatchSession::Commands() const {
 }
 
 bool NetworkedMatchSession::Advance(const lattice::app::FrameClock&) {
+  if (shutDown) return false;
   session->Update();
   if (!playerSent && IsRunning()) playerSent = session->SendPlayerData(playerData);
   return session->State() != lattice::NetworkedSessionState::Failed;

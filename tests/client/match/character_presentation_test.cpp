@@ -181,6 +181,35 @@ TEST(TrailVisible, OnlyTheLocalLivingCharacterThatIsNotRespawning) {
   }
 }
 
+TEST(TrailPath, FollowsTheCharacterFadesOutAndNeverStreaksAcrossTheMap) {
+  TrailPath trail;
+  // Running right at 6 units a second: the path holds the last 0.3 s, oldest first.
+  for (int i = 0; i < 60; ++i)
+    trail.Update(true, {static_cast<float>(i) * 0.1f, 2}, FRAME);
+  ASSERT_GT(trail.Count(), 10u);
+  EXPECT_FLOAT_EQ(trail.At(trail.Count() - 1).Position.X, 5.9f);
+  EXPECT_LE(trail.At(0).Age, TrailPath::LIFE_SECONDS);
+  EXPECT_LT(trail.At(0).Position.X, trail.At(trail.Count() - 1).Position.X);
+
+  struct Case {
+    const char* Name;
+    bool Visible;
+    lattice::app::Vec2 Next;
+    float Seconds;
+    size_t Expected;  // points after the update
+  };
+  const Case cases[] = {
+      {"switched off (died, respawning): wiped", false, {6, 2}, FRAME, 0},
+      {"a respawn far back: wiped, starts at the new place", true, {-20, 5}, FRAME, 1},
+      {"standing still: the old points age out, only where it stands is left", true, {5.9f, 2}, 1.0f, 1},
+  };
+  for (const Case& c : cases) {
+    TrailPath copy = trail;
+    copy.Update(c.Visible, c.Next, c.Seconds);
+    EXPECT_EQ(copy.Count(), c.Expected) << c.Name;
+  }
+}
+
 TEST(DroppingPlatformLook, ThreeLooksOverTheDropTimer) {
   game::DestructiblePlatformConfig config;
   config.DestructionTime = Fixed::FromRaw(65536);
