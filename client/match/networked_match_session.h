@@ -20,6 +20,9 @@ class NetworkedMatchSession final : public MatchSession {
   NetworkedMatchSession(relay::Client& client, const content::LoadedContent& content,
                         game::RuntimePlayer player, lattice::NetworkedSessionSettings settings = {});
 
+  // Wraps a session started elsewhere (the quick match): its player record is that flow's to send.
+  explicit NetworkedMatchSession(std::unique_ptr<lattice::NetworkedSession> started);
+
   // Asks the room to start a session of `config` with `players` slots.
   bool Start(const game::RuntimeConfig& config, int players = 20);
   void SetInputPoll(LocalInputPoll poll) { inputPoll = std::move(poll); }
@@ -39,7 +42,7 @@ class NetworkedMatchSession final : public MatchSession {
   lattice::NetworkedSession& Session() { return *session; }
 
  private:
-  const content::LoadedContent& content;
+  const content::LoadedContent* content = nullptr;
   std::vector<uint8_t> playerData;
   LocalInputPoll inputPoll;
   std::unique_ptr<lattice::NetworkedSession> session;

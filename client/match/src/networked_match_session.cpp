@@ -7,10 +7,10 @@ namespace client {
 NetworkedMatchSession::NetworkedMatchSession(relay::Client& client, const content::LoadedContent& loaded,
                                              game::RuntimePlayer player,
                                              lattice::NetworkedSessionSettings settings)
-    : content(loaded), playerData(game::RuntimePlayer::ToByteArray(player)) {
+    : content(&loaded), playerData(game::RuntimePlayer::ToByteArray(player)) {
   static const game::PlatformerGame GAME;  // the game's fixed description; stateless
   auto factory = [this](std::span<const uint8_t> config, int players, std::string* error) {
-    return lattice::Simulation::Create(GAME, content.Assets, config, lattice::SimulationSettings{players},
+    return lattice::Simulation::Create(GAME, content->Assets, config, lattice::SimulationSettings{players},
                                        error);
   };
   auto poll = [this](int32_t) {
@@ -20,6 +20,9 @@ NetworkedMatchSession::NetworkedMatchSession(relay::Client& client, const conten
   };
   session = std::make_unique<lattice::NetworkedSession>(client, factory, poll, settings);
 }
+
+NetworkedMatchSession::NetworkedMatchSession(std::unique_ptr<lattice::NetworkedSession> started)
+    : session(std::move(started)), playerSent(true) {}
 
 bool NetworkedMatchSession::Start(const game::RuntimeConfig& config, int players) {
   playerSent = false;
