@@ -34,9 +34,9 @@ class TutorialAnimStarter : public lattice::app::ui::Image {
   lattice::app::ui::Image* Control() const { return control; }
   lattice::app::ui::Image* Knob() const { return knob; }
 
-  static constexpr float SWING = 150;     // reference units the character runs each way
-  static constexpr float SMALL_HOP = 70;  // reference units
-  static constexpr float BIG_HOP = 190;
+  static constexpr float SWING = 130;     // reference units the character runs each way
+  static constexpr float SMALL_HOP = 45;  // reference units
+  static constexpr float BIG_HOP = 105;
 
  private:
   void Play(lattice::app::TweenManager& tweens);

@@ -15,7 +15,7 @@ TutorialAnimStarter::TutorialAnimStarter(std::string name, lattice::app::TweenMa
                                          std::string_view characterSprite)
     : ui::Image(std::move(name), ui::ImageKind::Panel), animationName(anim) {
   const ui::Theme& theme = ui::CurrentTheme();
-  SetColor(Color::Hex(0xFFFFFF, 235));
+  SetColor(Color::Hex(0xFFFFFF));
   Look().Radius = 40;
   SetRaycastTarget(false);
   auto& caption = Emplace<ui::Label>("Caption");
@@ -31,7 +31,7 @@ TutorialAnimStarter::TutorialAnimStarter(std::string name, lattice::app::TweenMa
   auto& stage = Emplace<ui::Node>("Stage");
   stage.Stretch(20, 20, 20, 100);
   auto& floor = stage.Emplace<ui::Image>("Floor", ui::ImageKind::Panel);
-  floor.Place({0.5f, 0.62f}, {0, 0}, {420, 26}, {0.5f, 0});
+  floor.Place({0.5f, 0.64f}, {0, 0}, {400, 22}, {0.5f, 0});
   floor.SetColor(Color::Hex(0x7BC96F));
   floor.Look().Radius = 13;
   floor.Look().Shadow = false;
@@ -39,19 +39,20 @@ TutorialAnimStarter::TutorialAnimStarter(std::string name, lattice::app::TweenMa
   character = &stage.Emplace<ui::Image>("Character");
   character->SetSprite(characterSprite);
   character->SetPreserveAspect(true);
-  character->Place({0.5f, 0.62f}, {0, 4}, {120, 140}, {0.5f, 1});
+  character->Place({0.5f, 0.64f}, {0, 4}, {100, 116}, {0.5f, 1});
   character->SetRaycastTarget(false);
   const bool move = anim == TutoAnim::TutorialAnim_Move;
   control = &stage.Emplace<ui::Image>("Control");
   control->SetSprite(move ? "ui/joystick_base" : "ui/jump_button");
   control->SetPreserveAspect(true);
-  control->Place({0.5f, 1}, {0, 0}, {130, 130}, {0.5f, 1});
+  control->Place({0.5f, 1}, {0, 0}, {90, 90}, {0.5f, 1});
+  if (move) control->SetColor(Color::Hex(0x5A6078));  // the light base would vanish on the white card
   control->SetRaycastTarget(false);
   if (move) {
     knob = &control->Emplace<ui::Image>("Knob");
     knob->SetSprite("ui/joystick_knob");
     knob->SetPreserveAspect(true);
-    knob->Place({0.5f, 0.5f}, {0, 0}, {64, 64}, {0.5f, 0.5f});
+    knob->Place({0.5f, 0.5f}, {0, 0}, {46, 46}, {0.5f, 0.5f});
     knob->SetRaycastTarget(false);
   }
   Play(tweens);
@@ -77,12 +78,12 @@ void TutorialAnimStarter::Play(lattice::app::TweenManager& tweens) {
   if (animationName == TutoAnim::TutorialAnim_Move) {
     // From the left end to the right end and back, the knob leaning the way the character runs.
     character->SetLocalOffset({-SWING, 0});
-    knob->SetLocalOffset({-36, 0});
+    knob->SetLocalOffset({-24, 0});
     ui::TweenLocalOffset(tweens, *character, {SWING, 0}, 1.1)
         .SetEase(Ease::SineInOut)
         .SetLoops(Tween::INFINITE_LOOPS, lattice::app::LoopMode::Yoyo)
         .SetUnscaled();
-    ui::TweenLocalOffset(tweens, *knob, {36, 0}, 1.1)
+    ui::TweenLocalOffset(tweens, *knob, {24, 0}, 1.1)
         .SetEase(Ease::SineInOut)
         .SetLoops(Tween::INFINITE_LOOPS, lattice::app::LoopMode::Yoyo)
         .SetUnscaled();
