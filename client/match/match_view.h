@@ -29,6 +29,10 @@ class MatchView : public UIScreen<MatchView> {
   // Writes the HUD's texts and groups to the interface (after the rules changed them).
   void RefreshHud();
 
+  // The start counter: at 3 or less while the screen is hidden, the HUD is set up for the map and the
+  // screen shows.
+  void OnMatchStartCounter(int counterValue, lattice::SimFrame* predicted, bool tutorialDone);
+
   MatchConnection& Connection() { return connection; }
   // Bound to the leave button: disconnects by the client's own logic, straight to the main menu.
   void OnLeaveClicked() { connection.OnLeaveClicked(); }

@@ -120,6 +120,13 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
       [](const game::EventPlayerEliminated&, const lattice::EventInfo&) {
         if (MatchView* view = MatchView::Instance()) view->Game().OnPlayerEliminated();
       }));
+  self->results.push_back(self->hub.Subscribe<game::EventMatchStartCounter>(
+      [self](const game::EventMatchStartCounter& e, const lattice::EventInfo&) {
+        MatchView* view = MatchView::Instance();
+        if (view == nullptr || !self->session) return;
+        lattice::SimFrame predicted = self->session->Runner()->View(true);
+        view->OnMatchStartCounter(e.CounterValue, &predicted, true);
+      }));
   self->results.push_back(self->hub.Subscribe<game::EventMapChanged>(
       [self](const game::EventMapChanged&, const lattice::EventInfo&) {
         if (MatchView* view = MatchView::Instance()) {

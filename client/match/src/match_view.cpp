@@ -135,6 +135,13 @@ MatchView::MatchView(const lattice::app::InputState& input) : UIScreen<MatchView
   leave = &leaveButton;
 }
 
+void MatchView::OnMatchStartCounter(int counterValue, lattice::SimFrame* predicted, bool tutorialDone) {
+  if (counterValue > 3 || IsScreenInstanceVisible()) return;
+  game.Setup(predicted, tutorialDone);
+  ShowScreenInstance();
+  RefreshHud();
+}
+
 void MatchView::OnShowScreen(bool) {
   connection.OnShown();
 }

@@ -203,6 +203,24 @@ TEST_F(NetworkedMatchTest, AKilledServerGivesConnectionFailedAndASnapshotForTwen
   EXPECT_TRUE(menuObjectsActive);
 }
 
+TEST_F(NetworkedMatchTest, TheStartCounterShowsTheHiddenScreenSetUpForTheMap) {
+  EnterRoom();
+  PlayFor(1);
+  MatchView::HideScreen();
+  lattice::SimFrame frame = session->Runner()->View(true);
+  const struct {
+    int Counter;
+    bool Shown;
+  } steps[] = {{5, false}, {4, false}, {3, true}};
+  for (const auto& step : steps) {
+    view->OnMatchStartCounter(step.Counter, &frame, true);
+    EXPECT_EQ(MatchView::IsScreenVisible(), step.Shown) << step.Counter;
+  }
+  EXPECT_EQ(view->Game().statusText, "0/15");
+  EXPECT_EQ(view->Game().hintText, "Race to Finish!");
+  EXPECT_TRUE(view->Game().Shown().Hint);
+}
+
 TEST_F(NetworkedMatchTest, TheLeaveButtonGoesStraightToTheMainMenu) {
   EnterRoom();
   PlayFor(10);
