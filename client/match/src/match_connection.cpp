@@ -55,14 +55,23 @@ void MatchConnection::Update(const lattice::app::FrameClock& clock) {
     auto disconnect = [this, token] {
       if (auto live = token.lock(); live && *live) DisconnectByClientLogic();
     };
+    // Without the dialog screen the player could not dismiss it: leave at once.
+    auto show = [&](std::string_view headline, std::string_view text) {
+      if (UIDialog::Instance() == nullptr) {
+        spdlog::warn("{}: {} (no dialog to show it)", headline, text);
+        disconnect();
+        return;
+      }
+      UIDialog::Show(headline, text, disconnect);
+    };
     if (!startTimeOutShown && session->GameStartTimedOut()) {
       startTimeOutShown = true;
-      UIDialog::Show("Error", "Game start timed out", disconnect);
+      show("Error", "Game start timed out");
     }
     if (const std::string_view reason = session->PluginDisconnectReason();
         !reason.empty() && !pluginDisconnectShown) {
       pluginDisconnectShown = true;
-      UIDialog::Show("Plugin Disconnect", reason, disconnect);
+      show("Plugin Disconnect", reason);
     }
   }
   if (waitingForShutdown && engineTime >= nextShutdownCheck) {
@@ -106,6 +115,12 @@ void MatchConnection::OnDisconnected(relay::DisconnectCause cause) {
   if (hooks.ShutdownSessions) hooks.ShutdownSessions();
   if (byClientLogic) {
     FinishAtMainMenu(false);
+    return;
+  }
+  if (ErrorPopup::Instance() == nullptr) {  // nothing to close: on to the menu once the sessions stop
+    spdlog::warn("{}: {} (no pop-up to show it)", CONNECTION_FAILED, relay::DisconnectCauseName(cause));
+    waitingForShutdown = true;
+    nextShutdownCheck = engineTime;
     return;
   }
   std::weak_ptr<bool> token = alive;

@@ -338,5 +338,32 @@ TEST_F(SessionDoubleTest, AfterTheConnectionFailedPopUpTheMenuWaitsUntilNoSessio
   EXPECT_FALSE(MatchView::IsScreenVisible());
 }
 
+// An app that made no dialog or pop-up screen still ends each path at the main menu.
+TEST_F(SessionDoubleTest, WithoutTheMessageScreensEveryPathStillReachesTheMainMenu) {
+  UIDialog::DestroyScreen();
+  ErrorPopup::DestroyScreen();
+  struct Case {
+    const char* Name;
+    std::function<void()> End;
+  };
+  const Case cases[] = {
+      {"start time-out", [this] { session.timedOut = true; }},
+      {"connection lost",
+       [this] { view->Connection().OnDisconnected(relay::DisconnectCause::ServerTimeout); }},
+  };
+  for (const Case& c : cases) {
+    session.timedOut = false;
+    session.running = true;
+    mainMenuShown = 0;
+    view->Connection().OnSessionStarted();
+    MatchView::ShowScreen();
+    c.End();
+    session.running = false;
+    RunSeconds(0.5);
+    EXPECT_EQ(mainMenuShown, 1) << c.Name;
+    EXPECT_FALSE(MatchView::IsScreenVisible()) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace client
