@@ -32,12 +32,12 @@ void MatchConnection::OnHidden() {
   if (hooks.SetMenuObjectsActive) hooks.SetMenuObjectsActive(true);
 }
 
+// Adding a listener twice keeps one, so this runs every frame: a client that replaced the shared one
+// (even at the same address) is listened to from the next frame.
 void MatchConnection::Register() {
   relay::Client* client = UIMain::Client.get();
-  if (client == registered) return;
-  Unregister();
-  if (client == nullptr) return;
-  client->AddListener(this);
+  if (client != registered) Unregister();
+  if (client != nullptr) client->AddListener(this);
   registered = client;
 }
 
@@ -49,7 +49,7 @@ void MatchConnection::Unregister() {
 
 void MatchConnection::Update(const lattice::app::FrameClock& clock) {
   engineTime = clock.Time();
-  if (registered != UIMain::Client.get()) Register();  // a client made after the screen showed
+  Register();
   if (MatchSession* session = Session()) {
     std::weak_ptr<bool> token = alive;
     auto disconnect = [this, token] {
@@ -92,7 +92,7 @@ void MatchConnection::OnLeaveClicked() {
 void MatchConnection::DisconnectByClientLogic() {
   relay::Client* client = UIMain::Client.get();
   if (client != nullptr && client->State() != relay::ClientState::Disconnected) {
-    if (registered != client) Register();
+    Register();
     client->Disconnect();  // OnDisconnected(DisconnectByClientLogic) follows
   } else {
     OnDisconnected(relay::DisconnectCause::DisconnectByClientLogic);
