@@ -282,6 +282,9 @@ struct StartSessionMsg {
   std::uint16_t TickRate = 60;         // ticks per second
   std::uint16_t ChecksumInterval = 0;  // compare checksums every N ticks (0: never)
   std::uint32_t StartTimeoutMs = 10000;
+  // A member coming back keeps the verified frame that has applied this tick (NO_TICK: it keeps none);
+  // when the room still holds the confirmed ticks after it, it catches up from its own frame.
+  std::uint32_t ResumeTick = NO_TICK;
 };
 struct SessionStartedMsg {
   std::uint8_t Slot = 0;
@@ -329,7 +332,7 @@ struct SnapshotReplyMsg {
 };
 struct SnapshotMsg {
   std::uint32_t Tick = NO_TICK;  // NO_TICK: start from the initial frame, ticks from 0 follow
-  Bytes Data;
+  Bytes Data;  // empty: the frame the joiner has for Tick (the initial one, or the frame it resumes from)
 };
 struct DesyncMsg {
   std::uint32_t Tick = 0;
@@ -493,7 +496,7 @@ template <typename S>
 bool Serialize(S& s, StartSessionMsg& m) {
   return s.Blob(m.Config, MAX_CONFIG_BYTES) && s.Range(m.PlayerCount, std::uint8_t{1}, MAX_SLOTS) &&
          s.Range(m.TickRate, MIN_TICK_RATE, MAX_TICK_RATE) && s.Uint(m.ChecksumInterval) &&
-         s.Range(m.StartTimeoutMs, std::uint32_t{100}, std::uint32_t{120000});
+         s.Range(m.StartTimeoutMs, std::uint32_t{100}, std::uint32_t{120000}) && s.Uint(m.ResumeTick);
 }
 template <typename S>
 bool Serialize(S& s, SessionStartedMsg& m) {

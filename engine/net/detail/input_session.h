@@ -34,9 +34,10 @@ class SessionSink {
 class InputSession {
  public:
   static constexpr std::uint32_t INPUT_WINDOW = 128;  // ticks ahead of the next confirm that are accepted
-  // Confirmed ticks kept for catching up: longer than the server's default silence limit, so that a
-  // member silent for nearly that long still finds every tick it missed.
-  static constexpr std::int64_t HISTORY_US = 35'000'000;
+  // Confirmed ticks kept for catching up: longer than the server's default silence limit and rejoin
+  // window together, so that a member that went silent and rejoins at the end of its window still finds
+  // every tick after its own last verified frame (about a megabyte for a room of 20).
+  static constexpr std::int64_t HISTORY_US = 95'000'000;
   static constexpr std::int64_t SNAPSHOT_TIMEOUT_US = 3'000'000;
   static constexpr std::uint32_t TIME_SYNC_EVERY_TICKS = 10;
   static constexpr std::size_t MAX_QUEUED_COMMANDS = 64;    // per slot
@@ -97,7 +98,7 @@ class InputSession {
   };
 
   void Begin(std::int64_t nowUs);
-  void AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs);
+  void AdmitLateJoiner(std::int32_t actor, std::uint32_t resumeTick, std::int64_t nowUs);
   void AskForSnapshot(std::int32_t joiner, std::int64_t nowUs);
   void DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTick, Bytes data);
   void ConfirmTick(std::int64_t nowUs);

@@ -31,8 +31,8 @@ void InputRelay::Reset() {
 
 bool InputRelay::StartSession(const SessionParams& params) {
   if (!client_.InRoom()) return false;
-  StartSessionMsg m{params.Config, params.PlayerCount, params.TickRate, params.ChecksumInterval,
-                    params.StartTimeoutMs};
+  StartSessionMsg m{params.Config,           params.PlayerCount,    params.TickRate,
+                    params.ChecksumInterval, params.StartTimeoutMs, params.ResumeTick};
   Bytes scratch;
   WriteStream check(scratch);
   auto copy = m;

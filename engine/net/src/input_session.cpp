@@ -56,7 +56,7 @@ void InputSession::Refuse(std::int32_t actor, std::int32_t code, const std::stri
 void InputSession::RequestStart(std::int32_t actor, const StartSessionMsg& request,
                                 const std::vector<std::int32_t>& members, std::int64_t nowUs) {
   if (running_) {
-    AdmitLateJoiner(actor, nowUs);
+    AdmitLateJoiner(actor, request.ResumeTick, nowUs);
     return;
   }
   if (pendingSince_ < 0) {
@@ -114,7 +114,7 @@ void InputSession::Begin(std::int64_t nowUs) {
           "room '{}': session started with {} player(s) in {} slots", room_, next, slots_.size());
 }
 
-void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
+void InputSession::AdmitLateJoiner(std::int32_t actor, std::uint32_t resumeTick, std::int64_t nowUs) {
   Slot* slot = FindSlot(actor);
   if (slot == nullptr) {
     for (auto& candidate : slots_)
@@ -139,6 +139,12 @@ void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
           "room '{}': actor {} joins the running session in slot {} at tick {}", room_, actor, index,
           nextTick_);
   snapshotWaits_.erase(actor);
+  // A member coming back with its own verified frame needs nobody else's, as long as the history still
+  // holds every confirmed tick after it (a player alone with bots has nobody to ask).
+  if (resumeTick != NO_TICK && resumeTick < nextTick_ && resumeTick + 1 >= historyStart_) {
+    DeliverCatchUp(actor, resumeTick, {});
+    return;
+  }
   AskForSnapshot(actor, nowUs);
 }
 

@@ -16,7 +16,8 @@ NetworkedSession::NetworkedSession(relay::Client& relayClient, SimulationFactory
 }
 
 NetworkedSession::~NetworkedSession() {
-  client.Relay().SetListener(nullptr);
+  // A newer session on the same client may have taken the relay over already.
+  if (client.Relay().Listener() == this) client.Relay().SetListener(nullptr);
   client.RemoveListener(this);
 }
 
@@ -27,15 +28,30 @@ void NetworkedSession::Fail(std::string message) {
 }
 
 bool NetworkedSession::Start(std::span<const uint8_t> config, int players) {
+  return RequestSession(config, players, {});
+}
+
+bool NetworkedSession::Resume(std::span<const uint8_t> config, int players, KeptFrame kept) {
+  return RequestSession(config, players, std::move(kept));
+}
+
+bool NetworkedSession::RequestSession(std::span<const uint8_t> config, int players, KeptFrame kept) {
   relay::SessionParams params;
   params.Config.assign(config.begin(), config.end());
   params.PlayerCount = static_cast<uint8_t>(players);
   params.ChecksumInterval = settings.ChecksumInterval;
   params.TickRate = settings.TickRate;
   params.StartTimeoutMs = settings.StartTimeoutMs;
+  if (!kept.Empty() && kept.Number > 0) params.ResumeTick = static_cast<uint32_t>(kept.Number - 1);
   if (!client.Relay().StartSession(params)) return false;
+  resumeFrame = std::move(kept);
   state = NetworkedSessionState::Starting;
   return true;
+}
+
+KeptFrame NetworkedSession::KeepFrame() const {
+  if (!runner || !runner->IsRunning()) return {};
+  return KeptFrame{runner->SaveSnapshot(), runner->VerifiedTick()};
 }
 
 void NetworkedSession::OnSessionStarted(const relay::SessionInfo& info) {
@@ -62,12 +78,24 @@ void NetworkedSession::OnSessionStartTimedOut() {
 
 void NetworkedSession::OnSnapshot(uint32_t tick, const relay::Bytes& frame) {
   if (!runner) return;
-  std::string problem;
-  const auto* bytes = reinterpret_cast<const std::byte*>(frame.data());
-  if (!runner->RestoreSnapshot(std::span<const std::byte>(bytes, frame.size()), &problem)) {
-    return Fail("snapshot: " + problem);
-  }
   const int32_t number = tick == relay::NO_TICK ? 0 : static_cast<int32_t>(tick) + 1;
+  std::string problem;
+  if (!frame.empty()) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(frame.data());
+    if (!runner->RestoreSnapshot(std::span<const std::byte>(bytes, frame.size()), &problem))
+      return Fail("snapshot: " + problem);
+  } else if (number == 0) {
+    // The room still holds every tick: start from the initial frame like everybody did.
+    const TickResult started = runner->Start();
+    if (!started.Ok) return Fail(started.Error);
+  } else if (!resumeFrame.Empty() && resumeFrame.Number == number) {
+    if (!runner->RestoreSnapshot(resumeFrame.Bytes, &problem)) return Fail("kept frame: " + problem);
+    resumedFromKeptFrame = true;
+  } else {
+    return Fail("the server continues from tick " + std::to_string(tick) +
+                ", which this client has no frame of");
+  }
+  resumeFrame = {};
   if (runner->VerifiedTick() != number)
     Fail("the snapshot's frame is not the one after tick " + std::to_string(tick));
   lastSentTick = std::max(lastSentTick, number - 1);
