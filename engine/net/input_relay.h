@@ -26,6 +26,7 @@ struct SessionParams {
   // Coming back to a running session with the verified frame that has applied this tick: the server
   // continues from it when it still holds the confirmed ticks after it (OnSnapshot with no bytes).
   std::uint32_t ResumeTick = NO_TICK;
+  bool Spectate = false;  // watch without a slot: confirmed ticks only, no input
 };
 
 struct SessionInfo {
@@ -35,6 +36,7 @@ struct SessionInfo {
   std::uint16_t ChecksumInterval = 0;
   bool LateJoin = false;  // OnSnapshot comes next, then the confirmed ticks after it
   Bytes Config;
+  bool Spectator = false;  // no slot: LocalSlot means nothing and input is not sent
 };
 
 struct ConfirmedTick {

@@ -67,6 +67,9 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   // As Start, for a member coming back to the running session with a frame it kept: the room continues
   // from it when it still holds the ticks after it, else another member's snapshot is asked for.
   bool Resume(std::span<const uint8_t> config, int players, KeptFrame kept);
+  // Watches the room's session without a slot: verified frames only, no input, no prediction.
+  bool Spectate(std::span<const uint8_t> config, int players);
+  bool IsSpectator() const { return spectator; }
   // The latest verified frame, to come back with after a disconnection (empty before it started).
   KeptFrame KeepFrame() const;
   // The session went on from the frame Resume was given (the server needed nobody else's snapshot).
@@ -80,11 +83,12 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   NetworkedSessionState State() const { return state; }
   const std::string& Error() const { return error; }
   const std::string& EndMessage() const { return endMessage; }
-  int LocalSlot() const { return localSlot; }
+  int LocalSlot() const { return localSlot; }  // -1 for a spectator
   SessionRunner* Runner() { return runner.get(); }
   // Ticks the server reported as out of step, with the slots that disagreed.
   const std::vector<std::pair<uint32_t, uint32_t>>& Desyncs() const { return desyncs; }
-  // The latest verified checksums sent to the server (up to SENT_CHECKSUMS_KEPT), by ascending tick.
+  // The latest verified checksums sent to the server (a spectator keeps them unsent; up to
+  // SENT_CHECKSUMS_KEPT), by ascending tick.
   static constexpr size_t SENT_CHECKSUMS_KEPT = 4096;
   std::span<const std::pair<uint32_t, uint64_t>> SentChecksums() const { return sentChecksums; }
   std::optional<uint64_t> SentChecksum(uint32_t tick) const;
@@ -102,7 +106,7 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   void OnDisconnected(relay::DisconnectCause cause) override;
 
  private:
-  bool RequestSession(std::span<const uint8_t> config, int players, KeptFrame kept);
+  bool RequestSession(std::span<const uint8_t> config, int players, KeptFrame kept, bool spectate);
   void Fail(std::string message);
   void SendChecksums();
   int32_t TargetTick() const;
@@ -125,6 +129,7 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   std::vector<uint8_t> polledInput;
   KeptFrame resumeFrame;  // what Resume was given, until the server says where to start
   bool resumedFromKeptFrame = false;
+  bool spectator = false;
 };
 
 }  // namespace lattice

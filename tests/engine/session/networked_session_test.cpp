@@ -85,8 +85,9 @@ class NetworkedMatch : public ::testing::Test {
   }
 
   // Four peers in one room (through `port`), the session started with 6 slots. With a time-to-live, a
-  // peer that disconnects keeps its place, and the room lives on without its players, that long.
-  void StartMatch(uint16_t port, int count = 4, int32_t ttlMs = 0) {
+  // peer that disconnects keeps its place, and the room lives on without its players, that long. The last
+  // `spectators` peers watch instead of playing.
+  void StartMatch(uint16_t port, int count = 4, int32_t ttlMs = 0, int spectators = 0) {
     for (int i = 0; i < count; ++i) {
       auto peer = std::make_unique<Peer>();
       peer->session = std::make_unique<NetworkedSession>(peer->client, Factory(), Poll(i));
@@ -122,8 +123,11 @@ class NetworkedMatch : public ::testing::Test {
         },
         8s));
     const std::vector<uint8_t> config = TestConfigBytes(42);
-    for (auto& peer : peers)
-      ASSERT_TRUE(peer->session->Start(config, 6));
+    for (size_t i = 0; i < peers.size(); ++i) {
+      NetworkedSession& session = *peers[i]->session;
+      const bool watches = static_cast<int>(i) >= count - spectators;
+      ASSERT_TRUE(watches ? session.Spectate(config, 6) : session.Start(config, 6));
+    }
     ASSERT_TRUE(PumpUntil(
         [&] {
           return std::all_of(peers.begin(), peers.end(),
@@ -183,6 +187,52 @@ class NetworkedMatch : public ::testing::Test {
     if (count > 1) {
       EXPECT_GE(CompareChecksums(), 2u);
     }
+  }
+
+  // A spectator, from the start or joining the running session, takes no slot, sends nothing and verifies
+  // the same frames as the players.
+  void WatchMatch(bool joinsRunningSession) {
+    if (joinsRunningSession) {
+      StartMatch(server.Port(), 2);
+      ASSERT_TRUE(VerifyAtLeast(120, 20s));
+      auto watcher = std::make_unique<Peer>();
+      watcher->session = std::make_unique<NetworkedSession>(watcher->client, Factory(), Poll(7));
+      relay::ClientSettings settings;
+      settings.Port = server.Port();
+      settings.AppVersion = "test";
+      settings.UserId = "watcher";
+      ASSERT_TRUE(watcher->client.Connect(settings));
+      peers.push_back(std::move(watcher));
+      Peer& joiner = *peers.back();
+      ASSERT_TRUE(
+          PumpUntil([&] { return joiner.client.State() == relay::ClientState::ConnectedToMaster; }, 8s));
+      ASSERT_TRUE(joiner.client.JoinRoom("match"));
+      ASSERT_TRUE(PumpUntil([&] { return joiner.client.InRoom(); }, 8s));
+      ASSERT_TRUE(joiner.session->Spectate(TestConfigBytes(42), 6));
+    } else {
+      StartMatch(server.Port(), 3, 0, 1);
+    }
+    NetworkedSession& watcher = *peers.back()->session;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return watcher.Runner() && watcher.Runner()->IsRunning() && watcher.Runner()->VerifiedTick() > 240;
+        },
+        30s))
+        << watcher.Error();
+    ASSERT_TRUE(VerifyAtLeast(watcher.Runner()->VerifiedTick() + 120, 20s));
+    EXPECT_TRUE(watcher.IsSpectator());
+    EXPECT_EQ(watcher.LocalSlot(), -1);
+    EXPECT_EQ(watcher.Runner()->PredictedTick(), watcher.Runner()->VerifiedTick()) << "nothing predicted";
+    EXPECT_EQ(peers[0]->session->LocalSlot() + peers[1]->session->LocalSlot(), 1)
+        << "players in slots 0 and 1";
+    size_t compared = 0;
+    for (const auto& [tick, checksum] : watcher.SentChecksums()) {
+      if (const auto found = peers[0]->session->SentChecksum(tick)) {
+        EXPECT_EQ(*found, checksum) << "tick " << tick;
+        ++compared;
+      }
+    }
+    EXPECT_GE(compared, 2u);
   }
 
   // Every tick that two peers both checksummed has the same checksum; returns how many were compared.
@@ -295,6 +345,13 @@ TEST_F(NetworkedMatch, APeerComesBackFromItsOwnFrameAndAgreesWithTheOthers) {
 }
 TEST_F(NetworkedMatch, APeerAloneWithoutAFrameReplaysTheYoungSession) {
   LeaveAndComeBack(1, false);
+}
+
+TEST_F(NetworkedMatch, ASpectatorFromTheStartTakesNoSlotAndAgrees) {
+  WatchMatch(false);
+}
+TEST_F(NetworkedMatch, ASpectatorOfARunningSessionTakesNoSlotAndAgrees) {
+  WatchMatch(true);
 }
 
 TEST_F(NetworkedMatch, AServerThatDiesIsReportedAsADisconnection) {
