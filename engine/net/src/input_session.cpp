@@ -294,6 +294,8 @@ void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t no
   if (Slot* slot = FindSlot(actor)) {
     slot->Connected = false;
     slot->Live = false;
+    // A player who is away stands still: its slot is filled with no input until it sends again.
+    slot->LastRepeatable.clear();
     if (!keepSlot) slot->Actor = 0;
   }
 }
@@ -414,7 +416,8 @@ void InputSession::ConfirmTick(std::int64_t nowUs) {
     if (stored.Tick == tick) {
       confirmed.ReceivedMask |= bit;
       confirmed.Inputs[i] = stored.Data;
-      if (stored.Repeatable) slot.LastRepeatable = stored.Data;
+      // What an absent player sent ahead is used, but does not stand for its later ticks.
+      if (stored.Repeatable && slot.Connected) slot.LastRepeatable = stored.Data;
     } else {
       confirmed.Inputs[i] = slot.LastRepeatable;
       if (slot.Actor != 0 && slot.Connected) {
