@@ -23,6 +23,10 @@ struct SessionParams {
   std::uint16_t TickRate = 60;           // ticks per second
   std::uint16_t ChecksumInterval = 60;   // send checksums of verified frames every N ticks (0: never)
   std::uint32_t StartTimeoutMs = 10000;  // the server gives up waiting for the other members after this
+  // Coming back to a running session with the verified frame that has applied this tick: the server
+  // continues from it when it still holds the confirmed ticks after it (OnSnapshot with no bytes).
+  std::uint32_t ResumeTick = NO_TICK;
+  bool Spectate = false;  // watch without a slot: confirmed ticks only, no input
 };
 
 struct SessionInfo {
@@ -32,6 +36,7 @@ struct SessionInfo {
   std::uint16_t ChecksumInterval = 0;
   bool LateJoin = false;  // OnSnapshot comes next, then the confirmed ticks after it
   Bytes Config;
+  bool Spectator = false;  // no slot: LocalSlot means nothing and input is not sent
 };
 
 struct ConfirmedTick {
@@ -48,7 +53,8 @@ class InputRelayListener {
   virtual ~InputRelayListener() = default;
   virtual void OnSessionStarted(const SessionInfo& /*info*/) {}
   virtual void OnSessionStartTimedOut() {}
-  // Late join: start from this frame, which has applied `tick` (NO_TICK: the initial frame).
+  // Late join: start from this frame, which has applied `tick` (NO_TICK: the initial frame). No bytes:
+  // from the frame the client has for that tick (the initial frame, or the one it asked to resume from).
   virtual void OnSnapshot(std::uint32_t /*tick*/, const Bytes& /*frame*/) {}
   virtual void OnTickConfirmed(const ConfirmedTick& /*tick*/) {}
   // Answer with InputRelay::ServeSnapshot(requestId, ...) from a verified frame.
@@ -65,6 +71,7 @@ class Client;
 class InputRelay {
  public:
   void SetListener(InputRelayListener* listener) { listener_ = listener; }
+  InputRelayListener* Listener() const { return listener_; }
 
   // Asks the room's plugin to start the session (or, once it runs, to join it late).
   bool StartSession(const SessionParams& params);

@@ -282,6 +282,11 @@ struct StartSessionMsg {
   std::uint16_t TickRate = 60;         // ticks per second
   std::uint16_t ChecksumInterval = 0;  // compare checksums every N ticks (0: never)
   std::uint32_t StartTimeoutMs = 10000;
+  // A member coming back keeps the verified frame that has applied this tick (NO_TICK: it keeps none);
+  // when the room still holds the confirmed ticks after it, it catches up from its own frame.
+  std::uint32_t ResumeTick = NO_TICK;
+  // Watch without a slot: the member receives the confirmed ticks and sends no input.
+  bool Spectate = false;
 };
 struct SessionStartedMsg {
   std::uint8_t Slot = 0;
@@ -290,6 +295,7 @@ struct SessionStartedMsg {
   std::uint16_t ChecksumInterval = 0;
   bool LateJoin = false;  // a Snapshot and the confirmed ticks since follow
   Bytes Config;
+  bool Spectator = false;  // no slot (Slot means nothing): confirmed ticks only
 };
 struct TickInput {
   std::uint32_t Tick = 0;
@@ -329,7 +335,7 @@ struct SnapshotReplyMsg {
 };
 struct SnapshotMsg {
   std::uint32_t Tick = NO_TICK;  // NO_TICK: start from the initial frame, ticks from 0 follow
-  Bytes Data;
+  Bytes Data;  // empty: the frame the joiner has for Tick (the initial one, or the frame it resumes from)
 };
 struct DesyncMsg {
   std::uint32_t Tick = 0;
@@ -493,13 +499,14 @@ template <typename S>
 bool Serialize(S& s, StartSessionMsg& m) {
   return s.Blob(m.Config, MAX_CONFIG_BYTES) && s.Range(m.PlayerCount, std::uint8_t{1}, MAX_SLOTS) &&
          s.Range(m.TickRate, MIN_TICK_RATE, MAX_TICK_RATE) && s.Uint(m.ChecksumInterval) &&
-         s.Range(m.StartTimeoutMs, std::uint32_t{100}, std::uint32_t{120000});
+         s.Range(m.StartTimeoutMs, std::uint32_t{100}, std::uint32_t{120000}) && s.Uint(m.ResumeTick) &&
+         s.Bool(m.Spectate);
 }
 template <typename S>
 bool Serialize(S& s, SessionStartedMsg& m) {
   return s.Uint(m.Slot) && s.Range(m.PlayerCount, std::uint8_t{1}, MAX_SLOTS) &&
          s.Range(m.TickRate, MIN_TICK_RATE, MAX_TICK_RATE) && s.Uint(m.ChecksumInterval) &&
-         s.Bool(m.LateJoin) && s.Blob(m.Config, MAX_CONFIG_BYTES);
+         s.Bool(m.LateJoin) && s.Blob(m.Config, MAX_CONFIG_BYTES) && s.Bool(m.Spectator);
 }
 template <typename S>
 bool Serialize(S& s, InputMsg& m) {

@@ -34,9 +34,10 @@ class SessionSink {
 class InputSession {
  public:
   static constexpr std::uint32_t INPUT_WINDOW = 128;  // ticks ahead of the next confirm that are accepted
-  // Confirmed ticks kept for catching up: longer than the server's default silence limit, so that a
-  // member silent for nearly that long still finds every tick it missed.
-  static constexpr std::int64_t HISTORY_US = 35'000'000;
+  // Confirmed ticks kept for catching up: longer than the server's default silence limit and rejoin
+  // window together, so that a member that went silent and rejoins at the end of its window still finds
+  // every tick after its own last verified frame (about a megabyte for a room of 20).
+  static constexpr std::int64_t HISTORY_US = 95'000'000;
   static constexpr std::int64_t SNAPSHOT_TIMEOUT_US = 3'000'000;
   static constexpr std::uint32_t TIME_SYNC_EVERY_TICKS = 10;
   static constexpr std::size_t MAX_QUEUED_COMMANDS = 64;    // per slot
@@ -89,6 +90,10 @@ class InputSession {
     std::set<std::uint32_t> Substituted;  // confirmed ticks filled in for this slot, for late-input counting
     std::int64_t LastRefusalNoticeUs = -1;
   };
+  struct Spectator {
+    std::int32_t Actor = 0;
+    bool Live = false;  // receives confirmed ticks (after its snapshot when it came to a running session)
+  };
   struct SnapshotWait {
     std::uint32_t RequestId = 0;
     std::int32_t Provider = 0;
@@ -97,7 +102,11 @@ class InputSession {
   };
 
   void Begin(std::int64_t nowUs);
-  void AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs);
+  void AdmitLateJoiner(std::int32_t actor, std::uint32_t resumeTick, std::int64_t nowUs);
+  void AdmitSpectator(std::int32_t actor, std::int64_t nowUs);
+  void SendStarted(std::int32_t actor, std::uint8_t slot, bool lateJoin, bool spectator);
+  // The member waiting for or holding confirmed ticks: a connected slot's player or a spectator.
+  bool* LiveFlagOf(std::int32_t actor);
   void AskForSnapshot(std::int32_t joiner, std::int64_t nowUs);
   void DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTick, Bytes data);
   void ConfirmTick(std::int64_t nowUs);
@@ -107,6 +116,7 @@ class InputSession {
   void EndFor(std::int32_t actor, std::int32_t code, const std::string& text);
   std::vector<std::int32_t> LiveActors() const;
   Slot* FindSlot(std::int32_t actor);
+  Spectator* FindSpectator(std::int32_t actor);
   std::int64_t TickStartUs(std::uint32_t tick) const {
     return startUs_ + static_cast<std::int64_t>(tick) * periodUs_;
   }
@@ -123,8 +133,10 @@ class InputSession {
   std::int64_t pendingSince_ = -1;
   std::set<std::int32_t> expected_;
   std::set<std::int32_t> ready_;
+  std::set<std::int32_t> waitingSpectators_;  // asked to watch before the start
   // Running.
   std::vector<Slot> slots_;
+  std::vector<Spectator> spectators_;
   std::deque<std::shared_ptr<const Bytes>> history_;  // confirmed ticks [historyStart_, nextTick_)
   std::uint32_t historyStart_ = 0;
   std::size_t historyLimit_ = 0;

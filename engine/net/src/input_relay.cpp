@@ -31,8 +31,8 @@ void InputRelay::Reset() {
 
 bool InputRelay::StartSession(const SessionParams& params) {
   if (!client_.InRoom()) return false;
-  StartSessionMsg m{params.Config, params.PlayerCount, params.TickRate, params.ChecksumInterval,
-                    params.StartTimeoutMs};
+  StartSessionMsg m{params.Config,         params.PlayerCount, params.TickRate, params.ChecksumInterval,
+                    params.StartTimeoutMs, params.ResumeTick,  params.Spectate};
   Bytes scratch;
   WriteStream check(scratch);
   auto copy = m;
@@ -46,7 +46,7 @@ bool InputRelay::StartSession(const SessionParams& params) {
 }
 
 bool InputRelay::SendInput(std::uint32_t tick, std::span<const std::uint8_t> input, bool repeatable) {
-  if (!running_ || input.size() > MAX_INPUT_BYTES) return false;
+  if (!running_ || info_.Spectator || input.size() > MAX_INPUT_BYTES) return false;
   if (!awaitingSnapshot_ && tick < nextExpected_) return false;
   if (!unconfirmed_.empty() && tick != unconfirmed_.back().Tick + 1) unconfirmed_.clear();
   unconfirmed_.push_back({tick, repeatable, Bytes(input.begin(), input.end())});
@@ -60,13 +60,13 @@ bool InputRelay::SendInput(std::uint32_t tick, std::span<const std::uint8_t> inp
 }
 
 bool InputRelay::SendCommand(std::span<const std::uint8_t> command) {
-  if (!running_ || command.size() > MAX_COMMAND_BYTES) return false;
+  if (!running_ || info_.Spectator || command.size() > MAX_COMMAND_BYTES) return false;
   BlobMsg m{Bytes(command.begin(), command.end())};
   return Send(MessageType::Command, Encode(MessageType::Command, m, MAX_COMMAND_BYTES), CHANNEL_TICKS, true);
 }
 
 bool InputRelay::SendPlayerData(std::span<const std::uint8_t> data) {
-  if (!running_ || data.size() > MAX_PLAYER_DATA_BYTES) return false;
+  if (!running_ || info_.Spectator || data.size() > MAX_PLAYER_DATA_BYTES) return false;
   BlobMsg m{Bytes(data.begin(), data.end())};
   return Send(MessageType::PlayerData, Encode(MessageType::PlayerData, m, MAX_PLAYER_DATA_BYTES),
               CHANNEL_TICKS, true);
@@ -156,11 +156,16 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
   switch (type) {
     case MessageType::SessionStarted: {
       SessionStartedMsg m;
-      if (!Decode(bytes, m) || m.Slot >= m.PlayerCount) return;
+      if (!Decode(bytes, m) || (!m.Spectator && m.Slot >= m.PlayerCount)) return;
       Reset();
       running_ = true;
-      info_ =
-          SessionInfo{m.Slot, m.PlayerCount, m.TickRate, m.ChecksumInterval, m.LateJoin, std::move(m.Config)};
+      info_ = SessionInfo{m.Spectator ? std::uint8_t{0} : m.Slot,
+                          m.PlayerCount,
+                          m.TickRate,
+                          m.ChecksumInterval,
+                          m.LateJoin,
+                          std::move(m.Config),
+                          m.Spectator};
       awaitingSnapshot_ = m.LateJoin;
       if (!m.LateJoin) {
         // Tick 0 began on the server half a round trip ago.

@@ -28,10 +28,30 @@ InputSession::Slot* InputSession::FindSlot(std::int32_t actor) {
   return nullptr;
 }
 
+InputSession::Spectator* InputSession::FindSpectator(std::int32_t actor) {
+  for (auto& spectator : spectators_)
+    if (spectator.Actor == actor) return &spectator;
+  return nullptr;
+}
+
+bool* InputSession::LiveFlagOf(std::int32_t actor) {
+  if (Slot* slot = FindSlot(actor); slot != nullptr && slot->Connected) return &slot->Live;
+  if (Spectator* spectator = FindSpectator(actor)) return &spectator->Live;
+  return nullptr;
+}
+
+void InputSession::SendStarted(std::int32_t actor, std::uint8_t slot, bool lateJoin, bool spectator) {
+  SessionStartedMsg started{slot,     params_.PlayerCount, params_.TickRate, params_.ChecksumInterval,
+                            lateJoin, params_.Config,      spectator};
+  sink_.SendTo(actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
+}
+
 std::vector<std::int32_t> InputSession::LiveActors() const {
   std::vector<std::int32_t> actors;
   for (const auto& slot : slots_)
     if (slot.Actor != 0 && slot.Connected && slot.Live) actors.push_back(slot.Actor);
+  for (const auto& spectator : spectators_)
+    if (spectator.Live) actors.push_back(spectator.Actor);
   return actors;
 }
 
@@ -55,8 +75,22 @@ void InputSession::Refuse(std::int32_t actor, std::int32_t code, const std::stri
 
 void InputSession::RequestStart(std::int32_t actor, const StartSessionMsg& request,
                                 const std::vector<std::int32_t>& members, std::int64_t nowUs) {
+  if (request.Spectate) {
+    if (running_) {
+      AdmitSpectator(actor, nowUs);
+      return;
+    }
+    // A spectator neither holds up the start nor takes a slot; it watches from the first tick.
+    waitingSpectators_.insert(actor);
+    expected_.erase(actor);
+    ready_.erase(actor);
+    if (pendingSince_ >= 0 && !ready_.empty() &&
+        std::includes(ready_.begin(), ready_.end(), expected_.begin(), expected_.end()))
+      Begin(nowUs);
+    return;
+  }
   if (running_) {
-    AdmitLateJoiner(actor, nowUs);
+    AdmitLateJoiner(actor, request.ResumeTick, nowUs);
     return;
   }
   if (pendingSince_ < 0) {
@@ -65,6 +99,8 @@ void InputSession::RequestStart(std::int32_t actor, const StartSessionMsg& reque
     periodUs_ = 1'000'000 / static_cast<std::int64_t>(request.TickRate);
     pendingSince_ = nowUs;
     expected_ = std::set<std::int32_t>(members.begin(), members.end());
+    for (const std::int32_t spectator : waitingSpectators_)
+      expected_.erase(spectator);
     ready_.clear();
     LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
             "room '{}': session requested by actor {} ({} slots, {} ticks/s), waiting for {} member(s)",
@@ -102,19 +138,20 @@ void InputSession::Begin(std::int64_t nowUs) {
   metrics_.Sessions.fetch_add(1, std::memory_order_relaxed);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Actor == 0) continue;
-    SessionStartedMsg started{static_cast<std::uint8_t>(i),
-                              params_.PlayerCount,
-                              params_.TickRate,
-                              params_.ChecksumInterval,
-                              false,
-                              params_.Config};
-    sink_.SendTo(slots_[i].Actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
+    SendStarted(slots_[i].Actor, static_cast<std::uint8_t>(i), false, false);
   }
+  spectators_.clear();
+  for (const std::int32_t actor : waitingSpectators_) {
+    spectators_.push_back({actor, true});
+    SendStarted(actor, 0, false, true);
+  }
+  waitingSpectators_.clear();
   LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
-          "room '{}': session started with {} player(s) in {} slots", room_, next, slots_.size());
+          "room '{}': session started with {} player(s) in {} slots and {} spectator(s)", room_, next,
+          slots_.size(), spectators_.size());
 }
 
-void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
+void InputSession::AdmitLateJoiner(std::int32_t actor, std::uint32_t resumeTick, std::int64_t nowUs) {
   Slot* slot = FindSlot(actor);
   if (slot == nullptr) {
     for (auto& candidate : slots_)
@@ -132,12 +169,31 @@ void InputSession::AdmitLateJoiner(std::int32_t actor, std::int64_t nowUs) {
   slot->Connected = true;
   slot->Live = false;
   const auto index = static_cast<std::uint8_t>(slot - slots_.data());
-  SessionStartedMsg started{index, params_.PlayerCount, params_.TickRate, params_.ChecksumInterval,
-                            true,  params_.Config};
-  sink_.SendTo(actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
+  SendStarted(actor, index, true, false);
   LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
           "room '{}': actor {} joins the running session in slot {} at tick {}", room_, actor, index,
           nextTick_);
+  snapshotWaits_.erase(actor);
+  // A member coming back with its own verified frame needs nobody else's, as long as the history still
+  // holds every confirmed tick after it (a player alone with bots has nobody to ask).
+  if (resumeTick != NO_TICK && resumeTick < nextTick_ && resumeTick + 1 >= historyStart_) {
+    DeliverCatchUp(actor, resumeTick, {});
+    return;
+  }
+  AskForSnapshot(actor, nowUs);
+}
+
+void InputSession::AdmitSpectator(std::int32_t actor, std::int64_t nowUs) {
+  if (FindSlot(actor) != nullptr) {
+    EndFor(actor, ReturnCode::INVALID_OPERATION, "a player of the session cannot watch it");
+    return;
+  }
+  Spectator* spectator = FindSpectator(actor);
+  if (spectator == nullptr) spectator = &spectators_.emplace_back(Spectator{actor, false});
+  spectator->Live = false;
+  SendStarted(actor, 0, true, true);
+  LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
+          "room '{}': actor {} watches the running session from tick {}", room_, actor, nextTick_);
   snapshotWaits_.erase(actor);
   AskForSnapshot(actor, nowUs);
 }
@@ -161,6 +217,7 @@ void InputSession::AskForSnapshot(std::int32_t joiner, std::int64_t nowUs) {
               "room '{}': no member could provide a snapshot for actor {}", room_, joiner);
       EndFor(joiner, ReturnCode::SNAPSHOT_UNAVAILABLE, "no member could provide a frame to start from");
       if (Slot* slot = FindSlot(joiner)) slot->Connected = false;
+      std::erase_if(spectators_, [joiner](const Spectator& s) { return s.Actor == joiner; });
     }
     return;
   }
@@ -192,14 +249,14 @@ void InputSession::OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message,
 }
 
 void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTick, Bytes data) {
-  Slot* slot = FindSlot(joiner);
-  if (slot == nullptr || !slot->Connected) return;
+  bool* live = LiveFlagOf(joiner);
+  if (live == nullptr) return;
   SnapshotMsg snapshot{snapshotTick, std::move(data)};
   sink_.SendTo(joiner, CHANNEL_TICKS, Encode(MessageType::Snapshot, snapshot), true);
   const std::uint32_t from = snapshotTick == NO_TICK ? 0 : snapshotTick + 1;
   for (std::uint32_t tick = std::max(from, historyStart_); tick < nextTick_; ++tick)
     sink_.SendShared({joiner}, CHANNEL_TICKS, *history_[tick - historyStart_]);
-  slot->Live = true;
+  *live = true;
   LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
           "room '{}': actor {} caught up from {} with {} confirmed tick(s)", room_, joiner,
           snapshotTick == NO_TICK ? std::string("the initial frame") : "tick " + std::to_string(snapshotTick),
@@ -207,8 +264,8 @@ void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTic
 }
 
 void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
-  const Slot* slot = FindSlot(actor);
-  if (!running_ || slot == nullptr || !slot->Live) return;
+  const bool* live = running_ ? LiveFlagOf(actor) : nullptr;
+  if (live == nullptr || !*live) return;
   // Unreliable like the bundles: a reliable resend would queue behind ENet's retransmission back-off.
   // The client asks again while its gap lasts.
   const std::uint32_t from = std::max(message.From, historyStart_);
@@ -219,6 +276,8 @@ void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
 }
 
 void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs) {
+  waitingSpectators_.erase(actor);
+  std::erase_if(spectators_, [actor](const Spectator& s) { return s.Actor == actor; });
   if (!running_) {
     expected_.erase(actor);
     ready_.erase(actor);
@@ -235,6 +294,8 @@ void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t no
   if (Slot* slot = FindSlot(actor)) {
     slot->Connected = false;
     slot->Live = false;
+    // A player who is away stands still: its slot is filled with no input until it sends again.
+    slot->LastRepeatable.clear();
     if (!keepSlot) slot->Actor = 0;
   }
 }
@@ -355,7 +416,8 @@ void InputSession::ConfirmTick(std::int64_t nowUs) {
     if (stored.Tick == tick) {
       confirmed.ReceivedMask |= bit;
       confirmed.Inputs[i] = stored.Data;
-      if (stored.Repeatable) slot.LastRepeatable = stored.Data;
+      // What an absent player sent ahead is used, but does not stand for its later ticks.
+      if (stored.Repeatable && slot.Connected) slot.LastRepeatable = stored.Data;
     } else {
       confirmed.Inputs[i] = slot.LastRepeatable;
       if (slot.Actor != 0 && slot.Connected) {
@@ -418,9 +480,12 @@ void InputSession::Advance(std::int64_t nowUs) {
     const Bytes notice = Encode(MessageType::SessionStartTimedOut, empty);
     for (const std::int32_t actor : ready_)
       sink_.SendTo(actor, CHANNEL_CONTROL, notice, true);
+    for (const std::int32_t actor : waitingSpectators_)
+      sink_.SendTo(actor, CHANNEL_CONTROL, notice, true);
     pendingSince_ = -1;
     expected_.clear();
     ready_.clear();
+    waitingSpectators_.clear();
     return;
   }
   if (!running_) return;

@@ -5,7 +5,9 @@
 // one when they differ from what was predicted. A clock keeps the predicted tick ahead of the server's
 // by the round trip plus a margin, moving at most one tick faster or slower per frame than real time,
 // and never more than the prediction limit ahead of the last verified tick. Checksums of verified frames
-// go to the server every N ticks; snapshots are served on request and a late joiner starts from one.
+// go to the server every N ticks; snapshots are served on request and a late joiner starts from one. A
+// member that lost its connection keeps its verified frame (KeptFrame) and resumes from it on its next
+// connection, so it needs no other member to serve one (a player alone with bots has none).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,14 @@ enum class NetworkedSessionState {
   Failed,         // a tick stopped (see Error)
 };
 
+// A verified frame kept from an earlier connection to a session: the frame's bytes and its number (the
+// frame after tick Number - 1).
+struct KeptFrame {
+  std::vector<std::byte> Bytes;
+  int32_t Number = 0;
+  bool Empty() const { return Bytes.empty(); }
+};
+
 class NetworkedSession : public relay::InputRelayListener, public relay::ClientListener {
  public:
   // Builds the simulation of a session from the configuration bytes and the player count.
@@ -54,6 +64,16 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
 
   // Asks the room to start a session with this configuration (RuntimeConfig bytes) and slot count.
   bool Start(std::span<const uint8_t> config, int players);
+  // As Start, for a member coming back to the running session with a frame it kept: the room continues
+  // from it when it still holds the ticks after it, else another member's snapshot is asked for.
+  bool Resume(std::span<const uint8_t> config, int players, KeptFrame kept);
+  // Watches the room's session without a slot: verified frames only, no input, no prediction.
+  bool Spectate(std::span<const uint8_t> config, int players);
+  bool IsSpectator() const { return spectator; }
+  // The latest verified frame, to come back with after a disconnection (empty before it started).
+  KeptFrame KeepFrame() const;
+  // The session went on from the frame Resume was given (the server needed nobody else's snapshot).
+  bool ResumedFromKeptFrame() const { return resumedFromKeptFrame; }
   // Advances the clock and the frames; call once per frame after Client::Service().
   void Update();
 
@@ -63,11 +83,12 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   NetworkedSessionState State() const { return state; }
   const std::string& Error() const { return error; }
   const std::string& EndMessage() const { return endMessage; }
-  int LocalSlot() const { return localSlot; }
+  int LocalSlot() const { return localSlot; }  // -1 for a spectator
   SessionRunner* Runner() { return runner.get(); }
   // Ticks the server reported as out of step, with the slots that disagreed.
   const std::vector<std::pair<uint32_t, uint32_t>>& Desyncs() const { return desyncs; }
-  // The latest verified checksums sent to the server (up to SENT_CHECKSUMS_KEPT), by ascending tick.
+  // The latest verified checksums sent to the server (a spectator keeps them unsent; up to
+  // SENT_CHECKSUMS_KEPT), by ascending tick.
   static constexpr size_t SENT_CHECKSUMS_KEPT = 4096;
   std::span<const std::pair<uint32_t, uint64_t>> SentChecksums() const { return sentChecksums; }
   std::optional<uint64_t> SentChecksum(uint32_t tick) const;
@@ -85,6 +106,7 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   void OnDisconnected(relay::DisconnectCause cause) override;
 
  private:
+  bool RequestSession(std::span<const uint8_t> config, int players, KeptFrame kept, bool spectate);
   void Fail(std::string message);
   void SendChecksums();
   int32_t TargetTick() const;
@@ -105,6 +127,9 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
   std::vector<std::pair<uint32_t, uint64_t>> sentChecksums;  // room for SENT_CHECKSUMS_KEPT
   TickInputRecord confirmedRecord;  // the confirmed tick being handed to the runner; keeps its room
   std::vector<uint8_t> polledInput;
+  KeptFrame resumeFrame;  // what Resume was given, until the server says where to start
+  bool resumedFromKeptFrame = false;
+  bool spectator = false;
 };
 
 }  // namespace lattice

@@ -216,6 +216,18 @@ TEST_F(InputRelayTest, ARejoinerGetsItsOldSlotBack) {
   b.Client.Net.Disconnect();
   ASSERT_TRUE(DriveUntil(
       all, [&] { return !a.Client.Log.Left.empty(); }, 2s));
+  // While it is away its slot is filled with no input (its character stands still), not its last one,
+  // once the input it had sent ahead is used up.
+  const std::size_t leftAt = a.Client.Log.Ticks.size();
+  ASSERT_TRUE(DriveUntil(
+      {&a}, [&] { return a.Client.Log.Ticks.size() >= leftAt + 20; }, 2s));
+  for (std::size_t i = leftAt; i < a.Client.Log.Ticks.size(); ++i) {
+    const ConfirmedTick& tick = a.Client.Log.Ticks[i];
+    EXPECT_EQ(tick.ActiveMask & (1u << slot), 0u);
+    if (i >= leftAt + 10) {
+      EXPECT_TRUE(tick.Inputs[slot].empty()) << "tick " << tick.Tick;
+    }
+  }
   b.Client.Log = Recorder{};
   ASSERT_TRUE(b.Client.Net.ReconnectAndRejoin());
   ASSERT_TRUE(DriveUntil(

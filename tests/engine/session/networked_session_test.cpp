@@ -84,8 +84,10 @@ class NetworkedMatch : public ::testing::Test {
     return done();
   }
 
-  // Four peers in one room (through `port`), the session started with 6 slots.
-  void StartMatch(uint16_t port, int count = 4) {
+  // Four peers in one room (through `port`), the session started with 6 slots. With a time-to-live, a
+  // peer that disconnects keeps its place, and the room lives on without its players, that long. The last
+  // `spectators` peers watch instead of playing.
+  void StartMatch(uint16_t port, int count = 4, int32_t ttlMs = 0, int spectators = 0) {
     for (int i = 0; i < count; ++i) {
       auto peer = std::make_unique<Peer>();
       peer->session = std::make_unique<NetworkedSession>(peer->client, Factory(), Poll(i));
@@ -108,6 +110,8 @@ class NetworkedMatch : public ::testing::Test {
     relay::RoomOptions options;
     options.MaxPlayers = 8;
     options.Plugins = {std::string(relay::INPUT_RELAY_PLUGIN)};
+    options.PlayerTtlMs = ttlMs;
+    options.EmptyRoomTtlMs = ttlMs;
     ASSERT_TRUE(peers[0]->client.CreateRoom("match", options));
     ASSERT_TRUE(PumpUntil([&] { return peers[0]->client.InRoom(); }, 8s));
     for (size_t i = 1; i < peers.size(); ++i)
@@ -119,8 +123,11 @@ class NetworkedMatch : public ::testing::Test {
         },
         8s));
     const std::vector<uint8_t> config = TestConfigBytes(42);
-    for (auto& peer : peers)
-      ASSERT_TRUE(peer->session->Start(config, 6));
+    for (size_t i = 0; i < peers.size(); ++i) {
+      NetworkedSession& session = *peers[i]->session;
+      const bool watches = static_cast<int>(i) >= count - spectators;
+      ASSERT_TRUE(watches ? session.Spectate(config, 6) : session.Start(config, 6));
+    }
     ASSERT_TRUE(PumpUntil(
         [&] {
           return std::all_of(peers.begin(), peers.end(),
@@ -139,6 +146,93 @@ class NetworkedMatch : public ::testing::Test {
           });
         },
         timeout);
+  }
+
+  // The last peer loses its connection, the room goes on (its input repeats), and it comes back with the
+  // verified frame it kept, catching up from it without anybody serving a snapshot; without a kept frame,
+  // from the room's whole history (the session is young) or another peer's snapshot.
+  void LeaveAndComeBack(int count, bool withKeptFrame = true) {
+    StartMatch(server.Port(), count, 10000);
+    ASSERT_TRUE(VerifyAtLeast(120, 20s));
+    Peer& leaver = *peers.back();
+    KeptFrame kept = leaver.session->KeepFrame();
+    ASSERT_FALSE(kept.Empty());
+    const int32_t keptNumber = kept.Number;
+    leaver.client.Disconnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return leaver.session->State() == NetworkedSessionState::Disconnected; }, 8s));
+    Pump(500ms);  // the room goes on without the peer
+
+    leaver.session = std::make_unique<NetworkedSession>(leaver.client, Factory(), Poll(count - 1));
+    ASSERT_TRUE(leaver.client.ReconnectAndRejoin());
+    ASSERT_TRUE(PumpUntil([&] { return leaver.client.InRoom(); }, 8s));
+    if (withKeptFrame) {
+      ASSERT_TRUE(leaver.session->Resume(TestConfigBytes(42), 6, std::move(kept)));
+    } else {
+      ASSERT_TRUE(leaver.session->Start(TestConfigBytes(42), 6));
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const NetworkedSessionState state = leaver.session->State();
+          if (state != NetworkedSessionState::Starting && state != NetworkedSessionState::Running)
+            return true;
+          const SessionRunner* runner = leaver.session->Runner();
+          return runner && runner->IsRunning() && runner->VerifiedTick() > keptNumber + 120;
+        },
+        20s));
+    ASSERT_EQ(leaver.session->State(), NetworkedSessionState::Running) << leaver.session->Error();
+    EXPECT_EQ(leaver.session->ResumedFromKeptFrame(), withKeptFrame);
+    ASSERT_TRUE(VerifyAtLeast(leaver.session->Runner()->VerifiedTick() + 120, 20s));
+    EXPECT_TRUE(leaver.session->Desyncs().empty());
+    if (count > 1) {
+      EXPECT_GE(CompareChecksums(), 2u);
+    }
+  }
+
+  // A spectator, from the start or joining the running session, takes no slot, sends nothing and verifies
+  // the same frames as the players.
+  void WatchMatch(bool joinsRunningSession) {
+    if (joinsRunningSession) {
+      StartMatch(server.Port(), 2);
+      ASSERT_TRUE(VerifyAtLeast(120, 20s));
+      auto watcher = std::make_unique<Peer>();
+      watcher->session = std::make_unique<NetworkedSession>(watcher->client, Factory(), Poll(7));
+      relay::ClientSettings settings;
+      settings.Port = server.Port();
+      settings.AppVersion = "test";
+      settings.UserId = "watcher";
+      ASSERT_TRUE(watcher->client.Connect(settings));
+      peers.push_back(std::move(watcher));
+      Peer& joiner = *peers.back();
+      ASSERT_TRUE(
+          PumpUntil([&] { return joiner.client.State() == relay::ClientState::ConnectedToMaster; }, 8s));
+      ASSERT_TRUE(joiner.client.JoinRoom("match"));
+      ASSERT_TRUE(PumpUntil([&] { return joiner.client.InRoom(); }, 8s));
+      ASSERT_TRUE(joiner.session->Spectate(TestConfigBytes(42), 6));
+    } else {
+      StartMatch(server.Port(), 3, 0, 1);
+    }
+    NetworkedSession& watcher = *peers.back()->session;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return watcher.Runner() && watcher.Runner()->IsRunning() && watcher.Runner()->VerifiedTick() > 240;
+        },
+        30s))
+        << watcher.Error();
+    ASSERT_TRUE(VerifyAtLeast(watcher.Runner()->VerifiedTick() + 120, 20s));
+    EXPECT_TRUE(watcher.IsSpectator());
+    EXPECT_EQ(watcher.LocalSlot(), -1);
+    EXPECT_EQ(watcher.Runner()->PredictedTick(), watcher.Runner()->VerifiedTick()) << "nothing predicted";
+    EXPECT_EQ(peers[0]->session->LocalSlot() + peers[1]->session->LocalSlot(), 1)
+        << "players in slots 0 and 1";
+    size_t compared = 0;
+    for (const auto& [tick, checksum] : watcher.SentChecksums()) {
+      if (const auto found = peers[0]->session->SentChecksum(tick)) {
+        EXPECT_EQ(*found, checksum) << "tick " << tick;
+        ++compared;
+      }
+    }
+    EXPECT_GE(compared, 2u);
   }
 
   // Every tick that two peers both checksummed has the same checksum; returns how many were compared.
@@ -239,6 +333,25 @@ TEST_F(NetworkedMatch, ALateJoinerStartsFromASnapshotCatchesUpAndAgrees) {
     }
   }
   EXPECT_GE(compared, 2u);
+}
+
+// A peer alone with bots has nobody who could serve a snapshot; beside another peer, their checksums
+// agree after it came back.
+TEST_F(NetworkedMatch, APeerAloneComesBackFromItsOwnFrame) {
+  LeaveAndComeBack(1);
+}
+TEST_F(NetworkedMatch, APeerComesBackFromItsOwnFrameAndAgreesWithTheOthers) {
+  LeaveAndComeBack(2);
+}
+TEST_F(NetworkedMatch, APeerAloneWithoutAFrameReplaysTheYoungSession) {
+  LeaveAndComeBack(1, false);
+}
+
+TEST_F(NetworkedMatch, ASpectatorFromTheStartTakesNoSlotAndAgrees) {
+  WatchMatch(false);
+}
+TEST_F(NetworkedMatch, ASpectatorOfARunningSessionTakesNoSlotAndAgrees) {
+  WatchMatch(true);
 }
 
 TEST_F(NetworkedMatch, AServerThatDiesIsReportedAsADisconnection) {

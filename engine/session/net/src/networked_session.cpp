@@ -16,7 +16,8 @@ NetworkedSession::NetworkedSession(relay::Client& relayClient, SimulationFactory
 }
 
 NetworkedSession::~NetworkedSession() {
-  client.Relay().SetListener(nullptr);
+  // A newer session on the same client may have taken the relay over already.
+  if (client.Relay().Listener() == this) client.Relay().SetListener(nullptr);
   client.RemoveListener(this);
 }
 
@@ -27,15 +28,36 @@ void NetworkedSession::Fail(std::string message) {
 }
 
 bool NetworkedSession::Start(std::span<const uint8_t> config, int players) {
+  return RequestSession(config, players, {}, false);
+}
+
+bool NetworkedSession::Spectate(std::span<const uint8_t> config, int players) {
+  return RequestSession(config, players, {}, true);
+}
+
+bool NetworkedSession::Resume(std::span<const uint8_t> config, int players, KeptFrame kept) {
+  return RequestSession(config, players, std::move(kept), false);
+}
+
+bool NetworkedSession::RequestSession(std::span<const uint8_t> config, int players, KeptFrame kept,
+                                      bool spectate) {
   relay::SessionParams params;
   params.Config.assign(config.begin(), config.end());
   params.PlayerCount = static_cast<uint8_t>(players);
   params.ChecksumInterval = settings.ChecksumInterval;
   params.TickRate = settings.TickRate;
   params.StartTimeoutMs = settings.StartTimeoutMs;
+  if (!kept.Empty() && kept.Number > 0) params.ResumeTick = static_cast<uint32_t>(kept.Number - 1);
+  params.Spectate = spectate;
   if (!client.Relay().StartSession(params)) return false;
+  resumeFrame = std::move(kept);
   state = NetworkedSessionState::Starting;
   return true;
+}
+
+KeptFrame NetworkedSession::KeepFrame() const {
+  if (!runner || !runner->IsRunning()) return {};
+  return KeptFrame{runner->SaveSnapshot(), runner->VerifiedTick()};
 }
 
 void NetworkedSession::OnSessionStarted(const relay::SessionInfo& info) {
@@ -46,7 +68,8 @@ void NetworkedSession::OnSessionStarted(const relay::SessionInfo& info) {
   runnerSettings.MaxPrediction = settings.MaxPrediction;
   runnerSettings.ChecksumInterval = info.ChecksumInterval;
   runner = std::make_unique<SessionRunner>(std::move(simulation), runnerSettings);
-  localSlot = info.LocalSlot;
+  spectator = info.Spectator;
+  localSlot = spectator ? -1 : info.LocalSlot;
   if (info.LateJoin) {
     state = NetworkedSessionState::Running;  // the snapshot arrives next
     return;
@@ -62,12 +85,24 @@ void NetworkedSession::OnSessionStartTimedOut() {
 
 void NetworkedSession::OnSnapshot(uint32_t tick, const relay::Bytes& frame) {
   if (!runner) return;
-  std::string problem;
-  const auto* bytes = reinterpret_cast<const std::byte*>(frame.data());
-  if (!runner->RestoreSnapshot(std::span<const std::byte>(bytes, frame.size()), &problem)) {
-    return Fail("snapshot: " + problem);
-  }
   const int32_t number = tick == relay::NO_TICK ? 0 : static_cast<int32_t>(tick) + 1;
+  std::string problem;
+  if (!frame.empty()) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(frame.data());
+    if (!runner->RestoreSnapshot(std::span<const std::byte>(bytes, frame.size()), &problem))
+      return Fail("snapshot: " + problem);
+  } else if (number == 0) {
+    // The room still holds every tick: start from the initial frame like everybody did.
+    const TickResult started = runner->Start();
+    if (!started.Ok) return Fail(started.Error);
+  } else if (!resumeFrame.Empty() && resumeFrame.Number == number) {
+    if (!runner->RestoreSnapshot(resumeFrame.Bytes, &problem)) return Fail("kept frame: " + problem);
+    resumedFromKeptFrame = true;
+  } else {
+    return Fail("the server continues from tick " + std::to_string(tick) +
+                ", which this client has no frame of");
+  }
+  resumeFrame = {};
   if (runner->VerifiedTick() != number)
     Fail("the snapshot's frame is not the one after tick " + std::to_string(tick));
   lastSentTick = std::max(lastSentTick, number - 1);
@@ -141,6 +176,14 @@ int32_t NetworkedSession::TargetTick() const {
 void NetworkedSession::Update() {
   if (state != NetworkedSessionState::Running || !runner) return;
   if (!runner->IsRunning()) return;  // a late joiner waits for its snapshot
+  if (spectator) {
+    // Nothing to predict without a slot of one's own: the verified frame is the one to show.
+    const TickResult result = runner->Update(runner->VerifiedTick());
+    if (!result.Ok) return Fail(result.Error);
+    shownTick = runner->VerifiedTick();
+    SendChecksums();
+    return;
+  }
   // Gentle clock: at most one tick more or less than a frame's worth of real time.
   const int32_t target = TargetTick();
   const int32_t limit = runner->VerifiedTick() + settings.MaxPrediction;
@@ -169,7 +212,7 @@ void NetworkedSession::SendChecksums() {
   for (uint32_t tick = lastChecksumTick + interval; tick <= verifiedThrough; tick += interval) {
     const auto checksum = runner->VerifiedChecksum(static_cast<int32_t>(tick) + 1);
     if (!checksum) continue;
-    client.Relay().SendChecksum(tick, *checksum);
+    if (!spectator) client.Relay().SendChecksum(tick, *checksum);  // a spectator's would not count
     if (sentChecksums.size() == SENT_CHECKSUMS_KEPT) sentChecksums.erase(sentChecksums.begin());
     sentChecksums.emplace_back(tick, *checksum);
     lastChecksumTick = tick;
