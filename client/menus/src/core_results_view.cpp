@@ -169,6 +169,7 @@ void CoreResultsView::StartShow(uint64_t entity, int finalPosition) {
   Run(hooks.StopSpectations);
   PlayerModel& profile = PlayerModel::Instance();
   if (!profile.TutorialDone) {
+    profile.TutorialDone = true;  // before the main menu shows: its routing must see the tutorial done
     Run(hooks.HideRelayUI);
     Run(hooks.ShowMainMenu);
     CoreResults::FinishTutorial(profile);
