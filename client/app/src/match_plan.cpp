@@ -35,7 +35,7 @@ const char* VariantName(MatchVariant variant) {
     case MatchVariant::FirstMatch:
       return "first match";
     default:
-      return "regular";
+      return "regular match";
   }
 }
 

@@ -129,7 +129,7 @@ std::string ReadStep(std::string_view line, const std::vector<Token>& tokens, Sc
         return step.Action == Kind::Wait ? "wait takes PATH [TIMEOUT]" : "click takes PATH";
       step.Path = unquotedPath(1);
       if (step.Path.empty()) return "a path is not quoted";
-      step.Seconds = ScriptStep::DEFAULT_TIMEOUT;
+      if (step.Action == Kind::Wait) step.Seconds = ScriptStep::DEFAULT_TIMEOUT;
       if (n == 3) {
         const auto timeout = Seconds(tokens[2]);
         if (!timeout) return "the time-out '" + tokens[2].Text + "' is not a number of seconds";
