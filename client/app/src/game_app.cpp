@@ -236,6 +236,10 @@ bool GameApp::StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig
   localResult.reset();
   resultsDueFrame.reset();
   resultsShown = false;
+  if (localInput->DefaultSent()) {  // a new session needs its own start-up switches
+    localInput = std::make_unique<LocalInput>(loop->Input(), options.DevelopmentBuild);
+    localInput->SubscribeDebugWrites(hub);
+  }
   session = LocalMatchSession::Create(*content, configTemplate, setup, error);
   if (!session) return false;
   session->SetInputPoll([this] { return localInput->PollWire(); });
