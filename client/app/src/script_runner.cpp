@@ -108,7 +108,8 @@ bool ScriptRunner::Run(const lattice::app::FrameClock& clock) {
   const ScriptStep& step = steps[current];
   const bool starting = stepStarted < 0;
   if (starting) stepStarted = clock.UnscaledTime();
-  const double elapsed = clock.UnscaledTime() - stepStarted;
+  // Frame times add up with rounding: 30 frames of 1/60 s are half a second.
+  const double elapsed = clock.UnscaledTime() - stepStarted + 1e-9;
   lattice::app::ui::Automation& automation = *host.Automation;
   switch (step.Action) {
     case Kind::Wait:
@@ -161,7 +162,7 @@ bool ScriptRunner::Run(const lattice::app::FrameClock& clock) {
         phase = 1;
         return false;
       }
-      if (elapsed + 1e-9 < step.Seconds) return false;
+      if (elapsed < step.Seconds) return false;
       host.Input->InjectKey(step.Held, false);
       return true;
     case Kind::Frames:
