@@ -1,7 +1,12 @@
 // GameApp: the client program. It owns the platform (window, events, painting), the app loop with its
 // fixed steps, the UI tree and its tweens, the SimEvent hub, the art, and the current match session, and
-// wires them into the loop's steps in the loop's order. Until the menus exist it opens the match screen:
-// you against 19 bots, with the keyboard, a game pad or the on-screen controls.
+// wires them into the loop's steps in the loop's order.
+//
+// The game starts the way a player meets it: the start-up sequence, then the menus, whose main menu
+// routes a new player through the tutorial match, the name screen and the first match; the play button
+// starts the next match (against bots on this machine), the match's end hands over to the results screen
+// and the results back to the main menu. With a match asked for on the command line it opens that match
+// at once and ends after it (tools, demos, pictures).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "client/app/match_plan.h"
+#include "client/app/script_runner.h"
 #include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
 #include "client/match/match_hud.h"
@@ -57,6 +64,8 @@ struct GameOptions {
   // Development: at this frame the match screen hears of a lost connection (ServerTimeout), as if the
   // server had vanished (0: never).
   uint64_t LoseConnectionAtFrame = 0;
+  bool StartAtMenus = false;       // the menus and their flow; else straight into Match, ending after it
+  std::vector<ScriptStep> Script;  // steps run through the automation hook (StartAtMenus runs)
 };
 
 class GameApp {
@@ -85,6 +94,9 @@ class GameApp {
 
   // Starts a local match (the current one ends first).
   bool StartLocalMatch(const LocalMatchSetup& setup, std::string* error);
+  // The play button's match for the profile (tutorial, first or regular), started at the next frame.
+  void StartQuickMatch();
+  const ScriptRunner* Script() const { return script.get(); }
 
  private:
   GameApp() = default;
@@ -97,6 +109,18 @@ class GameApp {
   void EndSession();
   void OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified);
   void WireMatchConnection();
+
+  // The screen flow (game_flow.cpp).
+  void OpenMenus();
+  void ShowMainMenu();
+  // The local player's match is over: the results screen takes over.
+  void ShowResults();
+  // Requests made by screens run at the start of the next session step, outside any callback.
+  void RunFlowRequests();
+  bool StartPlannedMatch(const MatchPlan& plan);
+  bool StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig& configTemplate,
+                  std::string* error);
+  void OnCoreGameEntered();
 
   GameOptions options;
   std::unique_ptr<lattice::app::SdlPlatform> platform;
@@ -130,6 +154,20 @@ class GameApp {
       winner;  // the match's winner ("you" for the local player) once its last map gave out position 1
   std::vector<lattice::app::Subscription> results;
   int exitCode = 0;
+
+  // The screen flow.
+  std::optional<MatchVariant> variant;  // the current match's, in the menus' flow
+  struct LocalResult {
+    lattice::EntityHandle Entity;
+    int Position = 0;
+  };
+  std::optional<LocalResult> localResult;  // the local player's final result in this match
+  std::optional<uint64_t> resultsDueFrame;
+  bool resultsShown = false;
+  bool quickMatchRequested = false;
+  bool endSessionRequested = false;
+  uint32_t matchesStarted = 0;
+  std::unique_ptr<ScriptRunner> script;
 };
 
 }  // namespace client

@@ -53,6 +53,7 @@ struct LocalMatchSetup {
   std::string NickName = "You";
   std::string SkinId = "RedBlob";
   bool ScriptedLocalPlayer = false;  // the local player runs and hops by itself (headless demos)
+  int32_t Players = 20;              // the local player and bots up to this count (1: alone, the tutorial)
 };
 
 // A match on this machine: the local player on slot 0, bots on the other 19.

@@ -1,11 +1,16 @@
-// lattice-party: the game. One window, one loop: you against 19 bots with the keyboard, a game pad or the
-// on-screen controls (the mouse acts as a finger). Without a display it runs headless and fast, with the
-// local player scripted, so screenshots can be taken anywhere.
+// lattice-party: the game. One window, one loop: the start-up sequence, the menus and their flow (the
+// tutorial, the name, the first match, results, the next match), you against 19 bots with the keyboard, a
+// game pad or the on-screen controls (the mouse acts as a finger). A match asked for on the command line
+// (--match, --maps, --seed, --name, --skin) opens at once and the program ends after it; so does a run
+// without a display, headless and fast with the local player scripted, so screenshots can be taken
+// anywhere. --script runs steps through the automation hook (client/app/script.h).
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,12 +42,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> screenshots;
   bool headless = false;
   bool portrait = false;
-  cli.add_option("--seed", options.Match.Seed, "seed of the match");
-  cli.add_option("--maps", options.Match.Maps,
-                 "scene names of the maps, 1 to 4 (default: the first-run maps)")
-      ->delimiter(',');
-  cli.add_option("--name", options.Match.NickName, "your name in the match");
-  cli.add_option("--skin", options.Match.SkinId, "your character (a catalogue id)");
+  bool match = false;
+  std::string scriptFile;
+  auto* seed = cli.add_option("--seed", options.Match.Seed, "seed of the match (a match at once)");
+  auto* maps =
+      cli.add_option("--maps", options.Match.Maps,
+                     "scene names of the maps, 1 to 4 (a match at once; default: the first-run maps)")
+          ->delimiter(',');
+  auto* name = cli.add_option("--name", options.Match.NickName, "your name in the match (a match at once)");
+  auto* skin =
+      cli.add_option("--skin", options.Match.SkinId, "your character, a catalogue id (a match at once)");
+  cli.add_flag("--match", match, "straight into a match against bots, ending after it (no menus)");
+  cli.add_option("--script", scriptFile, "run the steps of FILE through the automation hook");
   cli.add_option("--width", options.Width, "window width in pixels")->check(CLI::Range(160, 8192));
   cli.add_option("--height", options.Height, "window height in pixels")->check(CLI::Range(160, 8192));
   cli.add_flag("--portrait", portrait, "a phone held upright: swaps width and height");
@@ -61,6 +72,16 @@ int main(int argc, char** argv) {
       return lattice::cli::UsageError("lattice-party", problem);
   }
   if (portrait) std::swap(options.Width, options.Height);
+  if (!scriptFile.empty()) {
+    std::ifstream file(scriptFile);
+    if (!file) return lattice::cli::UsageError("lattice-party", "cannot read the script " + scriptFile);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    client::ScriptParse parsed = client::ParseScript(text);
+    if (!parsed.Ok()) return lattice::cli::UsageError("lattice-party", scriptFile + ": " + parsed.Error);
+    if (parsed.Steps.empty()) return lattice::cli::UsageError("lattice-party", scriptFile + ": no steps");
+    options.Script = std::move(parsed.Steps);
+  }
+  match = match || seed->count() > 0 || maps->count() > 0 || name->count() > 0 || skin->count() > 0;
 
   const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (!headless && !display && std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -68,15 +89,18 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     headless = true;
   }
+  // Headless without a script has nobody to press anything: it plays the match with the player scripted.
+  options.StartAtMenus = !match && !(headless && options.Script.empty());
   if (headless) {
     options.Hidden = true;
     options.FakeClock = true;
-    options.Match.ScriptedLocalPlayer = true;
+    options.Match.ScriptedLocalPlayer = !options.StartAtMenus && options.Script.empty();
     options.Mute = true;
     options.PaintOnlyScreenshots = true;
   }
-  if (const char* user = std::getenv("USER");
-      user != nullptr && std::string(user) != "root" && options.Match.NickName == "You" && !headless) {
+  if (const char* user = std::getenv("USER"); user != nullptr && std::string(user) != "root" &&
+                                              options.Match.NickName == "You" && !headless &&
+                                              name->count() == 0) {
     options.Match.NickName = user;
   }
   options.ContentRoot = client::FindContentRoot(LATTICE_SOURCE_CONTENT);

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +29,8 @@ namespace client {
 namespace {
 
 constexpr const char* SETTINGS_FILE = "settings/GameSettings.json";
-constexpr uint64_t FRAMES_ON_THE_RESULT = 180;  // three seconds on the final picture before ending
+constexpr uint64_t FRAMES_ON_THE_RESULT = 180;   // three seconds on the final picture before ending
+constexpr uint64_t FRAMES_BEFORE_RESULTS = 120;  // the menus' flow: two seconds on the banner, then results
 
 }  // namespace
 
@@ -82,7 +85,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
     std::string settingsText;
     if (auto file = std::ifstream(root / SETTINGS_FILE)) {
       settingsText.assign(std::istreambuf_iterator<char>(file), {});
-      const auto settings = GameSettings::FromJson(settingsText);
+      auto settings = GameSettings::FromJson(settingsText);
       app->world.SetCatalogue(settings->PlayerAnimationSettings);
       std::vector<SkinFrames> skins;
       for (const PlayerAnimationSettings& character : settings->PlayerAnimationSettings)
@@ -91,6 +94,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
                          std::max<size_t>(1, character.Jump.size()),
                          std::max<size_t>(1, character.Fall.size())});
       app->views.SetCatalogue(std::move(skins));
+      GameSettings::SetInstance(std::move(settings));  // the menus' catalogue and first-run maps
     }
   } catch (const std::exception& problem) {
     spdlog::warn("settings: the character catalogue does not load ({}): characters draw as placeholders",
@@ -140,10 +144,22 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
           view->Progress().OnCoreGameEntered();
           self->SetupHud();
         }
+        self->OnCoreGameEntered();
       }));
   app->WireMatchConnection();
   app->WireSteps();
-  if (!app->RunStartup()) return app;  // the error pop-up is on screen until the window is closed
+  if (!options.Script.empty()) {
+    ScriptHost host;
+    host.Automation = app->automation.get();
+    host.Input = &app->loop->Input();
+    host.SaveScreenshot = [self](const std::string& file, std::string* problem) {
+      return self->SaveScreenshot(file, problem);
+    };
+    host.Quit = [self](int code) { self->loop->RequestQuit(code); };
+    app->script = std::make_unique<ScriptRunner>(options.Script, std::move(host));
+  }
+  if (!app->RunStartup()) return app;    // the error pop-up is on screen until the window is closed
+  if (options.StartAtMenus) return app;  // the start-up sequence opened the menus
   if (!app->StartLocalMatch(options.Match, error)) {
     if (badMatch != nullptr) *badMatch = true;
     return nullptr;
@@ -169,8 +185,12 @@ GameApp::~GameApp() {
 bool GameApp::RunStartup() {
   lattice::Scheduler& frames = loop->Coroutines();
   web = std::make_unique<lattice::WebRequests>(&frames);
-  // Headless runs keep nothing: an in-memory store and a private temporary queue.
-  const bool keepsData = !(options.Hidden && options.FakeClock);
+  // Headless runs keep nothing (an in-memory store and a private temporary queue) unless they are given
+  // a data folder: scripted runs of the whole game start from a fresh one and read it afterwards.
+  const char* dataEnvironment = std::getenv("LATTICE_DATA_DIR");
+  const bool dataFolderGiven =
+      !options.DataDirectory.empty() || (dataEnvironment != nullptr && *dataEnvironment != '\0');
+  const bool keepsData = !(options.Hidden && options.FakeClock) || dataFolderGiven;
   const std::filesystem::path dataFolder =
       lattice::ResolveDataDirectory("lattice-party", options.DataDirectory);
   if (keepsData) {
@@ -193,6 +213,10 @@ bool GameApp::RunStartup() {
   hooks.SetTargetFrameRate = [this](int fps) { loop->SetFramesPerSecond(fps); };
   hooks.ShowTitle = [](std::string_view title, std::string_view version) {
     spdlog::info("startup: {} (build {})", title, version);
+  };
+  hooks.OpenFirstScene = [this](std::string_view scene) {
+    spdlog::info("startup: opening {}", scene.empty() ? std::string_view("the game") : scene);
+    if (options.StartAtMenus) OpenMenus();
   };
   hooks.ShowFailure = [this](std::string_view title, std::string_view message) {
     if (ErrorPopup::Instance() == nullptr) ErrorPopup::Create(*canvas, tweens);
@@ -217,8 +241,13 @@ void GameApp::WireMatchConnection() {
   };
   hooks.HideMatchScreen = [] { MatchView::HideScreen(); };
   hooks.ShowMainMenu = [this] {
-    EndSession();
     spdlog::info("match: back to the main menu");
+    if (options.StartAtMenus) {
+      endSessionRequested = true;  // ended outside the connection's callback, at the next session step
+      ShowMainMenu();
+      return;
+    }
+    EndSession();
     loop->RequestQuit(exitCode);
   };
   if (MatchView* view = MatchView::Instance()) view->Connection().SetHooks(std::move(hooks));
@@ -233,8 +262,20 @@ void GameApp::EndSession() {
 }
 
 bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) {
+  return StartMatch(setup, matchTemplate, error);
+}
+
+bool GameApp::StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig& configTemplate,
+                         std::string* error) {
   EndSession();
-  session = LocalMatchSession::Create(*content, matchTemplate, setup, error);
+  localResult.reset();
+  resultsDueFrame.reset();
+  resultsShown = false;
+  if (localInput->DefaultSent()) {  // a new session needs its own start-up switches
+    localInput = std::make_unique<LocalInput>(loop->Input(), options.DevelopmentBuild);
+    localInput->SubscribeDebugWrites(hub);
+  }
+  session = LocalMatchSession::Create(*content, configTemplate, setup, error);
   if (!session) return false;
   session->SetInputPoll([this] { return localInput->PollWire(); });
   hub.Attach(&session->Runner()->Events());
@@ -255,7 +296,8 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
     SetupHud();
   }
   Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
-  spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay, 19);
+  spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay,
+               std::clamp(setup.Players, 1, 20) - 1);
   return true;
 }
 
@@ -279,6 +321,9 @@ void GameApp::OnResult(lattice::EntityHandle entity, int32_t slot, int position,
   lattice::SimFrame frame = session->Runner()->View(false);
   const bool local = slot == session->LocalSlot();
   MatchView* view = MatchView::Instance();
+  // The local player's match is over when it is out, or when it placed on the last map.
+  if (local && !localResult && (!qualified || game::FinishSystem::IsLastMap(frame)))
+    localResult = LocalResult{entity, position};
   if (position == 1 && game::FinishSystem::IsLastMap(frame)) {
     winner = local ? "you" : NameOf(frame, entity);
     spdlog::info("match: {} won the match", winner);
@@ -309,6 +354,7 @@ void GameApp::WireSteps() {
       audio->ResumeAll();
     }
     if (loop->Input().KeyDown(lattice::app::Key::Escape)) loop->RequestQuit(0);
+    if (script) script->BeginFrame(loop->Clock());
   };
   steps.AdvanceSession = [this](const lattice::app::FrameClock& clock) { AdvanceSession(clock); };
   steps.UpdateScreens = [this](const lattice::app::FrameClock& clock) {
@@ -330,8 +376,11 @@ void GameApp::WireSteps() {
   };
   steps.PaintUi = [this](lattice::app::Painter& target) { canvas->PaintTree(target); };
   if (options.PaintOnlyScreenshots)
-    steps.ShouldPaint = [this](uint64_t frame) { return options.Screenshots.count(frame) != 0; };
+    steps.ShouldPaint = [this](uint64_t frame) {
+      return options.Screenshots.count(frame) != 0 || (script && script->WantsPicture());
+    };
   steps.AfterPresent = [this](uint64_t frame) {
+    if (script) script->AfterPresent();
     if (auto shot = options.Screenshots.find(frame); shot != options.Screenshots.end()) {
       std::string problem;
       if (!SaveScreenshot(shot->second, &problem)) {
@@ -345,11 +394,15 @@ void GameApp::WireSteps() {
         view->Connection().OnDisconnected(relay::DisconnectCause::ServerTimeout);
     if (options.MaxFrames > 0 && static_cast<int64_t>(frame) >= options.MaxFrames)
       loop->RequestQuit(exitCode);
-    if (decidedAtFrame && frame >= *decidedAtFrame + FRAMES_ON_THE_RESULT) loop->RequestQuit(exitCode);
+    if (!options.StartAtMenus && decidedAtFrame && frame >= *decidedAtFrame + FRAMES_ON_THE_RESULT)
+      loop->RequestQuit(exitCode);
   };
 }
 
 void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
+  RunFlowRequests();
+  if (options.StartAtMenus && resultsDueFrame && !resultsShown && clock.Frame() >= *resultsDueFrame)
+    ShowResults();
   if (!session || decidedAtFrame || sessionShutDown) return;
   if (!session->Advance(clock)) {
     spdlog::error("match: the session stopped: {}", session->Failure());
@@ -363,6 +416,11 @@ void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
       view->ShowBanner(winner == "you" ? std::string("You won the match!") : winner + " won the match",
                        lattice::app::ui::CurrentTheme().Primary);
     spdlog::info("match: decided after {} ticks", session->Runner()->VerifiedTick());
+  }
+  if (options.StartAtMenus && !resultsDueFrame) {
+    if (!localResult && decidedAtFrame)  // decided without a place for the local player: the last one
+      localResult = LocalResult{{}, session->Runner()->View(false).PlayerCount()};
+    if (localResult) resultsDueFrame = clock.Frame() + FRAMES_BEFORE_RESULTS;
   }
 }
 
@@ -394,8 +452,7 @@ void GameApp::SetupHud() {
   MatchView* view = MatchView::Instance();
   if (view == nullptr || !session) return;
   lattice::SimFrame predicted = session->Runner()->View(true);
-  // A local match is played after the tutorial; the profile's flag joins with the menus' flow.
-  view->Game().Setup(&predicted, true);
+  view->Game().Setup(&predicted, variant != MatchVariant::Tutorial);
   hudSetUp = view->Game().maxCount > 0;
   view->RefreshHud();
 }
@@ -431,6 +488,11 @@ bool GameApp::SaveScreenshot(const std::string& path, std::string* error) {
 
 int GameApp::Run() {
   const int code = loop->Run();
+  if (script) {
+    script->GameEnded();
+    if (!script->Report().empty()) std::fprintf(stderr, "lattice-party: %s\n", script->Report().c_str());
+    return exitCode != 0 ? exitCode : script->ExitCode();
+  }
   return exitCode != 0 ? exitCode : code;
 }
 

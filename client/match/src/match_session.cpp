@@ -76,8 +76,9 @@ std::unique_ptr<LocalMatchSession> LocalMatchSession::Create(const content::Load
     config.BotPrototype = lattice::AssetRef::FromPath("prototypes/Bot");
 
   static const game::PlatformerGame GAME;  // the game's fixed description; stateless
-  auto simulation = lattice::Simulation::Create(GAME, loaded.Assets, game::RuntimeConfig::ToByteArray(config),
-                                                lattice::SimulationSettings{20}, error);
+  auto simulation =
+      lattice::Simulation::Create(GAME, loaded.Assets, game::RuntimeConfig::ToByteArray(config),
+                                  lattice::SimulationSettings{std::clamp(setup.Players, 1, 20)}, error);
   if (!simulation) return nullptr;
   simulation->SetLogSink([](lattice::LogLevel level, std::string_view text) {
     if (level != lattice::LogLevel::Info) spdlog::warn("simulation: {}", text);

@@ -134,7 +134,7 @@ CoreResultsView::CoreResultsView(lattice::app::TweenManager& tweenManager, Resul
   rankText->SetAlignment(ui::Alignment::Center);
 
   trophiesGroup = &Emplace<ui::Image>("trophiesGroup", ui::ImageKind::Panel);
-  trophiesGroup->Place({0.5f, 0.5f}, {0, 260}, {420, 140}, {0.5f, 0.5f});
+  trophiesGroup->Place({0.5f, 0.5f}, {0, 230}, {420, 140}, {0.5f, 0.5f});
   static_cast<ui::Image*>(trophiesGroup)->SetColor(theme.Panel);
   auto& icon = trophiesGroup->Emplace<ui::Image>("Icon");
   icon.SetSprite(trophyIcon);
@@ -150,7 +150,7 @@ CoreResultsView::CoreResultsView(lattice::app::TweenManager& tweenManager, Resul
   sliderGroup->SetActive(false);
 
   proceedButton = &Emplace<ui::Button>("proceedButton", "Continue");
-  proceedButton->Place({0.5f, 1}, {0, -90}, {520, 170}, {0.5f, 1});
+  proceedButton->Place({0.5f, 1}, {0, -50}, {520, 170}, {0.5f, 1});  // clear of the trophies on a 16:9 screen
   proceedButton->SetColors(theme.PrimaryButton());
   Keep(proceedButton->OnClicked.Subscribe([this] { Finished(); }));
 }
@@ -169,6 +169,7 @@ void CoreResultsView::StartShow(uint64_t entity, int finalPosition) {
   Run(hooks.StopSpectations);
   PlayerModel& profile = PlayerModel::Instance();
   if (!profile.TutorialDone) {
+    profile.TutorialDone = true;  // before the main menu shows: its routing must see the tutorial done
     Run(hooks.HideRelayUI);
     Run(hooks.ShowMainMenu);
     CoreResults::FinishTutorial(profile);

@@ -18,7 +18,10 @@ class CoreResultsViewTest : public ScreenTest {
     data.TrophyRoadDatas = {Step(10, "BlueBlob"), Step(30, "GreenBlob")};
     ResultsHooks hooks;
     hooks.GameData = [this] { return &data; };
-    hooks.ShowMainMenu = [this] { calls.push_back("main menu"); };
+    // The main menu routes on the profile as it shows: the tutorial's end must be recorded first.
+    hooks.ShowMainMenu = [this] {
+      calls.push_back(PlayerModel::Instance().TutorialDone ? "main menu" : "main menu, tutorial not done");
+    };
     hooks.RefreshMainMenu = [this] { calls.push_back("refresh"); };
     hooks.ShutdownSimulations = [this] { calls.push_back("shutdown"); };
     hooks.SetTrophyBar = [this](float fill, int32_t trophies) { bar.emplace_back(fill, trophies); };
