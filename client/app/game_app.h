@@ -40,6 +40,8 @@ class SpriteRegistry;
 
 namespace client {
 
+class RoundTransitions;
+
 struct GameOptions {
   int Width = 1280;
   int Height = 720;
@@ -125,6 +127,9 @@ class GameApp {
       winner;  // the match's winner ("you" for the local player) once its last map gave out position 1
   std::vector<lattice::app::Subscription> results;
   int exitCode = 0;
+  // The views between maps (countdown, roulette, qualified list, banners) and their spectating camera.
+  std::unique_ptr<RoundTransitions> rounds;
+  void AttachRoundViews();
 };
 
 }  // namespace client

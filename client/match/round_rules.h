@@ -79,7 +79,8 @@ struct QualifiedEntry {
   int PlayerPosition = 0;
   std::string playerName, SkinId, Icon;  // Icon: the character's first Idle picture
   bool Qualified = false;
-  float OffsetY = 0;  // the drop of an eliminated entry, reference units (down is negative)
+  bool Local = false;  // the local player's own entry
+  float OffsetY = 0;   // the drop of an eliminated entry, reference units (down is negative)
   std::shared_ptr<int> life = std::make_shared<int>(0);
 };
 

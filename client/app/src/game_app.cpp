@@ -10,6 +10,7 @@
 #include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
+#include "client/match/round_views.h"
 #include "client/meta/game_settings.h"
 #include "engine/app/preference_store.h"
 #include "engine/app/sdl/sdl_painter.h"
@@ -103,6 +104,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
     app->controllerSwitch = &matchView.Emplace<ChangeMovementSystem>(
         app->loop->Input(), [owner]() -> MatchSession* { return owner->Session(); });
   }
+  app->AttachRoundViews();
   GameApp* self = app.get();
   self->results.push_back(self->hub.Subscribe<game::EventPlayerQualified>(
       [self](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
@@ -152,6 +154,7 @@ GameApp::~GameApp() {
     if (lattice::PreferenceStore::HasCurrent() && &lattice::PreferenceStore::Current() == preferences.get())
       lattice::PreferenceStore::SetCurrent(nullptr);
   }
+  rounds.reset();              // its screens and subscriptions before the canvas and the hub
   if (canvas) canvas.reset();  // screens (and their tweens' targets) go before the tween manager
   tweens.KillAll();
   SetUiClickSound({});
@@ -223,6 +226,7 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
     view->Game().ShowUI();
     SetupHud();
   }
+  if (rounds) rounds->OnSessionStarted();
   Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
   spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay, 19);
   return true;
@@ -247,7 +251,6 @@ void GameApp::OnResult(lattice::EntityHandle entity, int32_t slot, int position,
   if (!session) return;
   lattice::SimFrame frame = session->Runner()->View(false);
   const bool local = slot == session->LocalSlot();
-  MatchView* view = MatchView::Instance();
   if (position == 1 && game::FinishSystem::IsLastMap(frame)) {
     winner = local ? "you" : NameOf(frame, entity);
     spdlog::info("match: {} won the match", winner);
@@ -257,8 +260,6 @@ void GameApp::OnResult(lattice::EntityHandle entity, int32_t slot, int position,
     } else {
       spdlog::info("match: you are out, in position {}", position);
     }
-    if (view != nullptr && !qualified)
-      view->ShowBanner("Eliminated #" + std::to_string(position), lattice::app::ui::CurrentTheme().Danger);
   }
 }
 
@@ -349,11 +350,14 @@ void GameApp::UpdateViews(const lattice::app::FrameClock& clock) {
   lattice::SimFrame predicted = session->Runner()->View(true);
   const float seconds = static_cast<float>(clock.UnscaledDeltaTime());
   const EntityViewLayer::Sounds sounds = views.Update(&verified, predicted, seconds);
+  if (rounds) rounds->Update(seconds);
   auto& audioManager = Foundry::Proto::MetaAudioManager::Instance();
   if (sounds.Jump) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerJump);
   if (sounds.Die) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerDie);
-  if (CharacterView* local = views.Find(views.LocalPlayerEntity()))
-    follow.LateUpdate(local->Position(session->TickFraction()), seconds);
+  const lattice::EntityHandle followed =
+      rounds ? rounds->CameraEntity(views.LocalPlayerEntity()) : views.LocalPlayerEntity();
+  if (CharacterView* target = views.Find(followed))
+    follow.LateUpdate(target->Position(session->TickFraction()), seconds);
 }
 
 void GameApp::SetupHud() {
@@ -389,6 +393,50 @@ void GameApp::UpdateHud() {
     view->Progress().Update(*level, progressAgents);
   }
   view->RefreshHud();
+}
+
+void GameApp::AttachRoundViews() {
+  RoundHooks hooks;
+  hooks.Runner = [this]() -> lattice::SessionRunner* { return session ? session->Runner() : nullptr; };
+  hooks.TutorialDone = [] { return true; };  // a local match is played after the tutorial
+  hooks.Play = [](Foundry::Proto::AudioClipType type) {
+    Foundry::Proto::MetaAudioManager::Instance().PlaySFX(type);
+  };
+  auto hud = [](void (UIGame::*operation)()) {
+    return [operation] {
+      if (MatchView* view = MatchView::Instance()) (view->Game().*operation)();
+    };
+  };
+  hooks.ShowHud = hud(&UIGame::ShowUI);
+  hooks.HideHudExceptQualified = hud(&UIGame::HideUIExceptQualified);
+  hooks.HideHintAndStatus = hud(&UIGame::HideHintAndStatusUI);
+  hooks.LocalPlayerEntity = [this] { return views.LocalPlayerEntity(); };
+  hooks.FollowEntity = [this](lattice::EntityHandle entity) {
+    CharacterView* view = views.Find(entity);
+    if (view != nullptr) follow.SetTarget(view->Current);
+    return view != nullptr;
+  };
+  hooks.FollowLocalPlayer = [this] {
+    if (CharacterView* view = views.Find(views.LocalPlayerEntity())) follow.SetTarget(view->Current);
+  };
+  // Until the results screen joins: the match ends for this player as a decided match does.
+  hooks.Disconnect = [this] {
+    if (!decidedAtFrame) decidedAtFrame = loop->Clock().Frame();
+  };
+  hooks.ShowResults = [](lattice::EntityHandle, int position) {
+    spdlog::info("match: your match is over, in position {}", position);
+  };
+  hooks.Log = [](std::string_view line) { spdlog::info("rounds: {}", line); };
+  hooks.LogError = [](std::string_view line) { spdlog::error("rounds: {}", line); };
+  rounds = std::make_unique<RoundTransitions>(*canvas, tweens, hub, std::move(hooks));
+  try {
+    if (auto file = std::ifstream(options.ContentRoot + "/" + SETTINGS_FILE)) {
+      std::string text(std::istreambuf_iterator<char>(file), {});
+      rounds->Rules().SetCatalogue(GameSettings::FromJson(text)->PlayerAnimationSettings);
+    }
+  } catch (const std::exception& problem) {
+    spdlog::warn("settings: no characters for the qualified list ({})", problem.what());
+  }
 }
 
 bool GameApp::SaveScreenshot(const std::string& path, std::string* error) {

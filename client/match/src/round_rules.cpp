@@ -334,6 +334,7 @@ void RoundRules::AddEntry(lattice::SimFrame& frame, lattice::EntityHandle entity
   entry->EntityRef = entity;
   entry->PlayerPosition = position;
   entry->Qualified = qualifiedMark;
+  entry->Local = hooks.LocalPlayerEntity && hooks.LocalPlayerEntity() == entity;
   const game::RuntimePlayer* player = nullptr;
   if (const auto* link = frame.TryGet<game::PlayerLink>(entity))
     player = frame.GetPlayerData<game::RuntimePlayer>(link->Id);

@@ -62,6 +62,16 @@ GroundPair GroundOf(MapFamily family) {
   return {Color::Hex(0x6BBF59), Color::Hex(0xA8744F)};
 }
 
+// Soft rings of light behind a full-screen view's content.
+void AddGlow(ui::Node& parent, Vec2 center) {
+  for (const auto& [size, alpha] : {std::pair{1500.0f, 28}, std::pair{1100.0f, 34}, std::pair{760.0f, 40}}) {
+    auto& ring = parent.Emplace<ui::Image>("Glow", ui::ImageKind::Circle);
+    ring.Place({0.5f, 0.5f}, center, {size, size}, {0.5f, 0.5f});
+    ring.SetColor(Color::Hex(0xFFFFFF, static_cast<uint8_t>(alpha)));
+    ring.SetRaycastTarget(false);
+  }
+}
+
 }  // namespace
 
 // ---- MapPreview ---------------------------------------------------------------------------------
@@ -104,21 +114,33 @@ void MapPreview::Paint(lattice::app::Painter& painter) {
       top = std::max(top, t);
     }
     if (right > left && top > bottom) {
-      const float margin = 0.08f;
-      const float scale = std::min(box.W * (1 - 2 * margin) / (right - left), box.H * 0.7f / (top - bottom));
-      const float originX = box.X + box.W / 2 - (left + right) / 2 * scale;
-      const float floorY = box.Y + box.H * 0.97f;
+      // Maps are long and low: the height is drawn up to twice as tall as the width's scale would.
+      const float margin = 0.06f;
+      const float scaleX = box.W * (1 - 2 * margin) / (right - left);
+      const float scaleY = std::min(scaleX * 2.0f, box.H * 0.6f / (top - bottom));
+      const float originX = box.X + box.W / 2 - (left + right) / 2 * scaleX;
+      const float floorY = box.Y + box.H * 0.9f;
       const GroundPair colours = GroundOf(family);
-      for (const lattice::StaticCollider2D& c : statics->Colliders()) {
-        if (c.IsTrigger || c.Shape.Type != lattice::ShapeType::Box) continue;
-        float l, b, r, t;
-        edges(c, l, b, r, t);
-        const Rect rect{originX + l * scale, floorY - (t - bottom) * scale, (r - l) * scale, (t - b) * scale};
-        const float corner = std::min(8 * unit, std::min(rect.W, rect.H) / 2);
-        painter.FillRoundedRect({rect.X - 2 * unit, rect.Y - 2 * unit, rect.W + 4 * unit, rect.H + 4 * unit},
-                                corner + 2 * unit, ui::Theme::Darker(colours.Earth, 0.35f));
-        painter.FillRoundedRect(rect, corner, colours.Earth);
-        painter.FillRoundedRect({rect.X, rect.Y, rect.W, std::min(rect.H, 10 * unit)}, corner, colours.Top);
+      const Color outline = ui::Theme::Darker(colours.Earth, 0.35f);
+      for (int pass = 0; pass < 3; ++pass) {
+        for (const lattice::StaticCollider2D& c : statics->Colliders()) {
+          if (c.IsTrigger || c.Shape.Type != lattice::ShapeType::Box) continue;
+          float l, b, r, t;
+          edges(c, l, b, r, t);
+          const float x = originX + l * scaleX, w = (r - l) * scaleX;
+          const float y = floorY - (t - bottom) * scaleY;
+          // The lowest boxes reach down past the picture's edge, as ground does.
+          const float h = b <= bottom + 0.01f ? box.Y + box.H - y + 20 * unit : (t - b) * scaleY;
+          const float corner = std::min(10 * unit, std::min(w, h) / 2);
+          const float edge = 3 * unit, lip = std::min(h, 12 * unit);
+          if (pass == 0) {
+            painter.FillRoundedRect({x - edge, y - edge, w + 2 * edge, h + 2 * edge}, corner + edge, outline);
+          } else if (pass == 1) {
+            painter.FillRoundedRect({x, y, w, h}, corner, colours.Earth);
+          } else {
+            painter.FillRoundedRect({x, y, w, lip}, corner, colours.Top);
+          }
+        }
       }
     }
   }
@@ -133,11 +155,15 @@ GameStartCountdownView::GameStartCountdownView()
   Stretch();
   SetRaycastTarget(false);
   const ui::Theme& theme = ui::CurrentTheme();
-  auto& name = Panel(*this, "MapName", Color::Hex(0x2B2D42, 170), 48);
+  auto& shade = Emplace<ui::Image>("Shade", ui::ImageKind::Rectangle);
+  shade.Place({0.5f, 0.5f}, {0, 10}, {4000, 600}, {0.5f, 0.5f});
+  shade.SetColor(Color::Hex(0x2B2D42, 90));
+  shade.SetRaycastTarget(false);
+  auto& name = Panel(*this, "MapName", Color::Hex(0xFFFFFF), 50);
   name.Place({0.5f, 0.5f}, {0, -330}, {760, 100}, {0.5f, 0.5f});
-  mapNameText = &Text(name, "Text", theme.HeadingText, theme.TextOnColor, theme.Text, 0);
+  mapNameText = &Text(name, "Text", theme.HeadingText, theme.Text, theme.Text, 0);
   mapNameText->Stretch(30, 0, 30, 0);
-  countdownText = &Text(*this, "Countdown", 280, Color::Hex(0xFFD166), Color::Hex(0x2B2D42), 14);
+  countdownText = &Text(*this, "Countdown", 300, Color::Hex(0xFFD166), Color::Hex(0x2B2D42), 7);
   countdownText->Place({0.5f, 0.5f}, {0, -40}, {1200, 340}, {0.5f, 0.5f});
   hintText = &Text(*this, "Hint", theme.HeadingText, theme.TextOnColor, theme.Text, 6);
   hintText->Place({0.5f, 0.5f}, {0, 200}, {1200, 90}, {0.5f, 0.5f});
@@ -168,9 +194,10 @@ MapSelectionView::MapSelectionView() : UIScreen<MapSelectionView>("MapSelectionV
   auto& backdrop = Emplace<ui::Image>("Backdrop", ui::ImageKind::Rectangle);
   backdrop.Stretch();
   backdrop.SetColor(Color::Hex(0x4DA3FF));
+  AddGlow(*this, {0, 30});
   const ui::Theme& theme = ui::CurrentTheme();
-  auto& title = Text(*this, "Title", theme.HeadingText, theme.TextOnColor, Color::Hex(0x2B6CB0), 5);
-  title.Place({0.5f, 0}, {0, 70}, {1200, 80}, {0.5f, 0});
+  auto& title = Text(*this, "Title", theme.TitleText, theme.TextOnColor, Color::Hex(0x2B6CB0), 6);
+  title.Place({0.5f, 0}, {0, 50}, {1200, 110}, {0.5f, 0});
   title.SetText("Next map");
   card = &Emplace<ui::Node>("Card");
   card->Place({0.5f, 0.5f}, {0, 30}, {1000, 640}, {0.5f, 0.5f});
@@ -206,6 +233,10 @@ QualifiedItem::QualifiedItem(const QualifiedEntry& entry)
   const ui::Theme& theme = ui::CurrentTheme();
   SetColor(theme.Panel);
   Look().Radius = 28;
+  if (entry.Local) {
+    Look().OutlineWidth = 6;
+    Look().Outline = Color::Hex(0xFFD166);
+  }
   SetRaycastTarget(false);
   auto& disc = Panel(*this, "Disc", entry.Qualified ? Color::Hex(0xDFF7E8) : Color::Hex(0xFFE1E4), 40);
   disc.Place({0, 0.5f}, {16, 0}, {80, 80}, {0, 0.5f});
@@ -220,11 +251,12 @@ QualifiedItem::QualifiedItem(const QualifiedEntry& entry)
     characterImage->SetColor(theme.TextMuted);
   }
   playerName = &Text(*this, "Name", theme.BodyText, theme.Text, theme.Text, 0);
-  playerName->Place({0, 0.5f}, {108, 0}, {180, 60}, {0, 0.5f});
+  playerName->Place({0, 0.5f}, {106, 0}, {158, 60}, {0, 0.5f});
   playerName->SetAlignment(ui::Alignment::Left);
   playerName->SetText(entry.playerName);
   auto mark = [&](std::string name, Color fill, std::string_view icon) {
     ui::Image& badge = Panel(*this, std::move(name), fill, 26);
+    badge.Look().Shadow = false;
     badge.Place({1, 0.5f}, {-14, 0}, {52, 52}, {1, 0.5f});
     auto& glyph = badge.Emplace<ui::Image>("Icon", ui::ImageKind::Sprite);
     glyph.SetSprite(icon);
@@ -244,6 +276,7 @@ QualifiedView::QualifiedView() : UIScreen<QualifiedView>("QualifiedView") {
   auto& backdrop = Emplace<ui::Image>("Backdrop", ui::ImageKind::Rectangle);
   backdrop.Stretch();
   backdrop.SetColor(Color::Hex(0x36C275));
+  AddGlow(*this, {0, 0});
   const ui::Theme& theme = ui::CurrentTheme();
   auto& badge = Panel(*this, "Remaining", theme.Panel, 80);
   badge.Place({0.5f, 0}, {0, 40}, {520, 160}, {0.5f, 0});
@@ -297,19 +330,34 @@ RoundOverView::RoundOverView(std::function<void()> exit) : UIScreen<RoundOverVie
   Stretch();
   SetRaycastTarget(false);
   const ui::Theme& theme = ui::CurrentTheme();
-  auto banner = [&](std::string name, Color color, std::string_view caption, ui::Label*& text) {
+  auto banner = [&](std::string name, Color color, std::string_view caption, ui::Label*& text, bool star) {
     ui::Image& background = Panel(*this, std::move(name), color, 0);
     background.Place({0.5f, 0.42f}, {0, 0}, {2400, 250}, {0.5f, 0.5f});
     background.Look().Shadow = true;
+    for (float edge : {0.0f, 1.0f}) {
+      auto& stripe = background.Emplace<ui::Image>("Edge", ui::ImageKind::Rectangle);
+      stripe.Place({0.5f, edge}, {0, edge == 0 ? 14.0f : -14.0f}, {2400, 10}, {0.5f, edge});
+      stripe.SetColor(Color::Hex(0xFFFFFF, 150));
+      stripe.SetRaycastTarget(false);
+    }
     text = &Text(background, "Text", 150, theme.TextOnColor, ui::Theme::Darker(color, 0.45f), 10);
     text->Stretch(0, 0, 0, 0);
     text->SetText(caption);
+    if (star) {
+      for (float side : {-1.0f, 1.0f}) {
+        auto& icon = text->Emplace<ui::Image>("Star", ui::ImageKind::Sprite);
+        icon.SetSprite("ui/icons/star");
+        icon.SetPreserveAspect(true);
+        icon.Place({0.5f, 0.5f}, {side * 470, 0}, {130, 130}, {0.5f, 0.5f});
+        icon.SetRaycastTarget(false);
+      }
+    }
     background.SetActive(false);
     return &background;
   };
-  qualified = banner("Qualified", theme.Primary, "Qualified!", qualifiedText);
-  eliminated = banner("Eliminated", theme.Danger, "Eliminated!", eliminatedText);
-  roundOver = banner("RoundOver", theme.Warning, "Round over!", roundOverText);
+  qualified = banner("Qualified", theme.Primary, "Qualified!", qualifiedText, true);
+  eliminated = banner("Eliminated", theme.Danger, "Eliminated!", eliminatedText, false);
+  roundOver = banner("RoundOver", theme.Warning, "Round over!", roundOverText, false);
   exitButtonObject = &Emplace<ui::Button>("Exit", "Exit");
   exitButtonObject->Place({1, 1}, {-60, -60}, {320, 160}, {1, 1});
   exitButtonObject->SetColors(theme.WarningButton());
