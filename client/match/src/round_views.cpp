@@ -163,8 +163,8 @@ GameStartCountdownView::GameStartCountdownView()
   name.Place({0.5f, 0.5f}, {0, -330}, {760, 100}, {0.5f, 0.5f});
   mapNameText = &Text(name, "Text", theme.HeadingText, theme.Text, theme.Text, 0);
   mapNameText->Stretch(30, 0, 30, 0);
-  countdownText = &Text(*this, "Countdown", 300, Color::Hex(0xFFD166), Color::Hex(0x2B2D42), 7);
-  countdownText->Place({0.5f, 0.5f}, {0, -40}, {1200, 340}, {0.5f, 0.5f});
+  countdownText = &Text(*this, "Countdown", 360, Color::Hex(0xFFD166), Color::Hex(0x2B2D42), 8);
+  countdownText->Place({0.5f, 0.5f}, {0, -40}, {1200, 400}, {0.5f, 0.5f});
   hintText = &Text(*this, "Hint", theme.HeadingText, theme.TextOnColor, theme.Text, 6);
   hintText->Place({0.5f, 0.5f}, {0, 200}, {1200, 90}, {0.5f, 0.5f});
 }
@@ -240,6 +240,7 @@ QualifiedItem::QualifiedItem(const QualifiedEntry& entry)
   SetRaycastTarget(false);
   auto& disc = Panel(*this, "Disc", entry.Qualified ? Color::Hex(0xDFF7E8) : Color::Hex(0xFFE1E4), 40);
   disc.Place({0, 0.5f}, {16, 0}, {80, 80}, {0, 0.5f});
+  disc.Look().Shadow = false;
   characterImage = &disc.Emplace<ui::Image>("Picture", ui::ImageKind::Sprite);
   characterImage->Stretch(8, 4, 8, 4);
   characterImage->SetPreserveAspect(true);
@@ -288,12 +289,12 @@ QualifiedView::QualifiedView() : UIScreen<QualifiedView>("QualifiedView") {
   caption.SetAlignment(ui::Alignment::Left);
   caption.SetText("players left");
   auto& list = Emplace<ui::Node>("List");
-  list.Place({0.5f, 0}, {0, 240}, {1800, 800}, {0.5f, 0});
+  list.Stretch(40, 240, 40, 40);
   auto& grid = list.SetLayoutGroup<ui::GridLayoutGroup>();
   grid.CellSize = {340, 110};
   grid.CellSpacing = {20, 22};
-  grid.Fit = ui::GridLayoutGroup::Constraint::FixedColumnCount;
-  grid.Count = 5;
+  grid.Fit = ui::GridLayoutGroup::Constraint::Flexible;  // five across a landscape screen, three upright
+  grid.ChildAlignment = ui::Alignment::Top;
   entriesParent = &list;
 }
 
