@@ -53,8 +53,8 @@ struct RoundHooks {
   std::function<void(std::string_view)> Log, LogError;
 };
 
-// Players left in the match after `mapsFinished` maps: 20 less each finished round's PlayersOut, 1 after
-// the fourth map.
+// Players left in the match after `mapsFinished` maps: 20 less each finished round's PlayersOut (the
+// configuration's, as the HUD counts them), 1 after the fourth map.
 int RemainingPlayers(int mapsFinished, const game::RuntimeConfig& config);
 
 struct CountdownState {

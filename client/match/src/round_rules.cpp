@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/match/match_hud.h"
 #include "client/meta/map_helper.h"
 #include "engine/ecs/sim_frame.h"
 #include "engine/session/session_runner.h"
@@ -24,12 +25,10 @@ const game::LevelConfig* LevelOf(const lattice::SimFrame& frame, const lattice::
 }  // namespace
 
 int RemainingPlayers(int mapsFinished, const game::RuntimeConfig& config) {
-  const int out[] = {0, config.PlayersOutRound1, config.PlayersOutRound2, config.PlayersOutRound3};
-  if (mapsFinished < 0 || mapsFinished > 3) return 1;
-  int remaining = 20;
-  for (int round = 1; round <= mapsFinished; ++round)
-    remaining -= out[round];
-  return std::max(remaining, 1);
+  if (mapsFinished == 0) return UIGame::FULL_MATCH;
+  // After n maps as many are left as the HUD counted in on the n-th.
+  if (mapsFinished >= 1 && mapsFinished <= 3) return UIGame::GetPlayersInMatchCount(mapsFinished - 1, config);
+  return 1;
 }
 
 RoundRules::RoundRules(lattice::app::TweenManager& tweenManager, RoundHooks roundHooks, uint32_t seed)

@@ -162,6 +162,16 @@ std::vector<std::string> Sounds(std::initializer_list<const char*> names) {
   return {names.begin(), names.end()};
 }
 
+TEST(RoundTransitions, RemainingPlayersFollowTheConfiguration) {
+  game::RuntimeConfig config;
+  config.PlayersOutRound1 = 6;
+  config.PlayersOutRound2 = 4;
+  config.PlayersOutRound3 = 3;
+  const std::pair<int, int> cases[] = {{0, 20}, {1, 14}, {2, 10}, {3, 7}, {4, 1}, {-1, 1}};
+  for (auto [mapsFinished, remaining] : cases)
+    EXPECT_EQ(RemainingPlayers(mapsFinished, config), remaining) << mapsFinished;
+}
+
 const std::vector<std::string> MAPS{"EliminationPit", "RaceMeadow", "RaceCanyon"};
 
 // Who wins the match, and who is out first (the match is the same every run).
