@@ -46,8 +46,8 @@ struct RoundHooks {
   // Makes the camera follow that entity's view; false when the entity has no view.
   std::function<bool(lattice::EntityHandle)> FollowEntity;
   std::function<void()> FollowLocalPlayer;
-  std::function<void()> Disconnect;  // leaves the session (the client's own decision)
-  std::function<void()> CloseAllCoreViews;
+  std::function<void()> Disconnect;         // leaves the session (the client's own decision)
+  std::function<void()> CloseAllCoreViews;  // other screens of the match to close with these
   std::function<bool()> ResultsShown;
   std::function<void(lattice::EntityHandle entity, int position)> ShowResults;
   std::function<void(std::string_view)> Log, LogError;
@@ -137,6 +137,8 @@ class RoundRules {
   bool IsLocalPlayerEliminated() const { return roundOver.isLocalEliminated; }
   void StopSpectations() { StopSpectating(); }
   void ExitCoreGame();
+  // Hides every view between maps (and whatever else the hook closes).
+  void CloseAllCoreViews();
 
   const CountdownState& Countdown() const { return countdown; }
   const RouletteState& Roulette() const { return roulette; }

@@ -127,7 +127,7 @@ void RoundRules::OnPlayerEliminated(const game::EventPlayerEliminated& e) {
     if (hooks.FinishTutorial) hooks.FinishTutorial();
     roundOver.Visible = false;
     if (hooks.Disconnect) hooks.Disconnect();
-    if (hooks.CloseAllCoreViews) hooks.CloseAllCoreViews();
+    CloseAllCoreViews();
     return;
   }
   const lattice::EntityHandle local =
@@ -222,11 +222,21 @@ void RoundRules::Update(float seconds) {
   }
 }
 
+void RoundRules::CloseAllCoreViews() {
+  countdown.Visible = false;
+  roulette.Visible = false;
+  qualified.Visible = false;
+  countDown.Kill();
+  roundOver.Visible = false;
+  StopTweens();
+  if (hooks.CloseAllCoreViews) hooks.CloseAllCoreViews();
+}
+
 void RoundRules::ExitCoreGame() {
   roundOver.Visible = false;
   StopTweens();
   if (hooks.Disconnect) hooks.Disconnect();
-  if (hooks.CloseAllCoreViews) hooks.CloseAllCoreViews();
+  CloseAllCoreViews();
   if (!(hooks.ResultsShown && hooks.ResultsShown()) && hooks.ShowResults)
     hooks.ShowResults(roundOver.entityRef, roundOver.position);
 }

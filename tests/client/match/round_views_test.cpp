@@ -40,7 +40,12 @@ struct RoundMatch {
         [this](const game::EventPlayerEliminated& e, const lattice::EventInfo&) {
           lattice::SimFrame frame = session->Runner()->View(true);
           if (game::GlobalsOf(frame).MapsFinished == 0 && firstOut.IsNull()) firstOut = e.PlayerEntity;
-          if (e.Position == 1 && game::FinishSystem::IsLastMap(frame)) winner = e.PlayerEntity;
+          const bool last = game::FinishSystem::IsLastMap(frame);
+          if (last && e.Position == 1) {
+            winner = e.PlayerEntity;
+            winnerEliminated = true;
+          }
+          if (last && e.Position != 1 && lastMapOut.first.IsNull()) lastMapOut = {e.PlayerEntity, e.Position};
         });
     qualifications = hub.Subscribe<game::EventPlayerQualified>(
         [this](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
@@ -149,6 +154,8 @@ struct RoundMatch {
   std::unique_ptr<RoundTransitions> transitions;
   lattice::app::Subscription eliminations, qualifications, observer;
   lattice::EntityHandle localOverride, winner, firstOut;  // winner: position 1 on the last map
+  bool winnerEliminated = false;
+  std::pair<lattice::EntityHandle, int> lastMapOut;  // the first out on the last map, and its position
   bool tutorial = true, connected = true;
   bool keepPlaying = false;  // the session goes on after the views disconnect
   std::vector<double> hudShown;
@@ -174,18 +181,20 @@ TEST(RoundTransitions, RemainingPlayersFollowTheConfiguration) {
 
 const std::vector<std::string> MAPS{"EliminationPit", "RaceMeadow", "RaceCanyon"};
 
-// Who wins the match, and who is out first (the match is the same every run).
+// Who wins the match, and who is out first (a match is the same every run).
 struct Outcome {
   lattice::EntityHandle Winner, FirstOut;
+  bool WinnerEliminated = false;
+  std::pair<lattice::EntityHandle, int> LastMapOut;
 };
-const Outcome& MatchOutcome() {
-  static const Outcome outcome = [] {
-    RoundMatch match(MAPS);
-    match.keepPlaying = true;
-    match.Play(60 * 900, [&] { return !match.winner.IsNull(); });
-    return Outcome{match.winner, match.firstOut};
-  }();
-  return outcome;
+const Outcome& MatchOutcome(const std::vector<std::string>& maps = MAPS) {
+  static std::map<std::vector<std::string>, Outcome> outcomes;
+  auto known = outcomes.find(maps);
+  if (known != outcomes.end()) return known->second;
+  RoundMatch match(maps);
+  match.keepPlaying = true;
+  match.Play(60 * 1200, [&] { return !match.winner.IsNull() && !match.lastMapOut.first.IsNull(); });
+  return outcomes[maps] = Outcome{match.winner, match.firstOut, match.winnerEliminated, match.lastMapOut};
 }
 
 // The default times (countdown 3 s, map showing 6 s, qualified list 10 s): the first map counts 9..0,
@@ -326,21 +335,58 @@ TEST(RoundTransitions, TheQualifiedListCountsDown) {
   EXPECT_TRUE(list.Entries.empty());
 }
 
-// A three-map match ends on the results of its winner: the last map qualifies several, and the first of
-// them goes straight to the results as position 1 (no elimination sound, no banner to be stuck on).
-TEST(RoundTransitions, AThreeMapMatchReachesTheResultsForItsWinner) {
-  const lattice::EntityHandle winner = MatchOutcome().Winner;
-  ASSERT_FALSE(winner.IsNull());
-  RoundMatch match(MAPS, winner);
-  match.Play(60 * 900, [&] { return !match.results.empty(); });
+// A match ends on the results of its winner, straight from its last map: a three-map match qualifies
+// several there and the first goes to the results as position 1 (no banner to be stuck on); a four-map
+// match's last map eliminates everybody, the winner with position 1 and without the elimination sound.
+TEST(RoundTransitions, AMatchReachesTheResultsForItsWinner) {
+  const struct {
+    std::vector<std::string> maps;
+    bool winnerEliminated;
+  } cases[] = {
+      {MAPS, false},
+      {{"EliminationPit", "RaceMeadow", "EliminationStorm", "RaceCanyon"}, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string>& played = c.maps;
+    SCOPED_TRACE(std::to_string(played.size()) + " maps");
+    const lattice::EntityHandle winner = MatchOutcome(played).Winner;
+    ASSERT_FALSE(winner.IsNull());
+    EXPECT_EQ(MatchOutcome(played).WinnerEliminated, c.winnerEliminated);
+    RoundMatch match(played, winner);
+    match.Play(60 * 1200, [&] { return !match.results.empty(); });
+    ASSERT_EQ(match.results.size(), 1u);
+    EXPECT_EQ(match.results[0].first, winner);
+    EXPECT_EQ(match.results[0].second, 1);
+    lattice::SimFrame frame = match.session->Runner()->View(true);
+    EXPECT_EQ(game::GlobalsOf(frame).MapsFinished + 1, static_cast<int>(played.size()));
+    EXPECT_FALSE(match.connected);
+    const RoundRules& rules = match.transitions->Rules();
+    EXPECT_FALSE(rules.RoundOver().Visible || rules.Countdown().Visible || rules.Qualified().Visible ||
+                 rules.Roulette().Visible);
+    const std::vector<std::string> sounds = match.TakeSounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "UIGetEliminated"), 0);
+  }
+}
+
+// Out on the last map of a three-map match: straight to the results with the elimination sound, no
+// banner (nothing would come after it).
+TEST(RoundTransitions, OutOnTheLastMapGoesStraightToTheResults) {
+  const auto [out, position] = MatchOutcome().LastMapOut;
+  ASSERT_FALSE(out.IsNull());
+  RoundMatch match(MAPS, out);
+  bool bannerOnLastMap = false;
+  match.Play(60 * 1200, [&] {
+    lattice::SimFrame frame = match.session->Runner()->View(true);
+    if (game::FinishSystem::IsLastMap(frame) && match.transitions->Rules().RoundOver().Visible &&
+        match.transitions->Rules().RoundOver().Banner == RoundBanner::Eliminated)
+      bannerOnLastMap = true;
+    return !match.results.empty();
+  });
   ASSERT_EQ(match.results.size(), 1u);
-  EXPECT_EQ(match.results[0].first, winner);
-  EXPECT_EQ(match.results[0].second, 1);
-  EXPECT_FALSE(match.connected);
-  const RoundOverState& over = match.transitions->Rules().RoundOver();
-  EXPECT_FALSE(over.Visible);
+  EXPECT_EQ(match.results[0], std::make_pair(out, position));
+  EXPECT_FALSE(bannerOnLastMap);
   const std::vector<std::string> sounds = match.TakeSounds();
-  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "UIGetEliminated"), 0);
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "UIGetEliminated"), 1);
 }
 
 TEST(RoundTransitions, AnEliminatedPlayerLeavesWhenItsRoundEnds) {
