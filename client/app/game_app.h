@@ -47,6 +47,8 @@ class SpriteRegistry;
 
 namespace client {
 
+class RoundTransitions;
+
 struct GameOptions {
   int Width = 1280;
   int Height = 720;
@@ -166,8 +168,12 @@ class GameApp {
   bool resultsShown = false;
   bool quickMatchRequested = false;
   bool endSessionRequested = false;
+  bool leaveRequested = false;  // the round views left the session
   uint32_t matchesStarted = 0;
   std::unique_ptr<ScriptRunner> script;
+  // The views between maps (countdown, roulette, qualified list, banners) and their spectating camera.
+  std::unique_ptr<RoundTransitions> rounds;
+  void AttachRoundViews();
 };
 
 }  // namespace client

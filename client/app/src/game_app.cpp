@@ -12,7 +12,11 @@
 #include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
+#include "client/match/round_views.h"
+#include "client/menus/core_results_view.h"
 #include "client/meta/game_settings.h"
+#include "client/meta/player_model.h"
+#include "client/meta/profile_save.h"
 #include "engine/app/preference_store.h"
 #include "engine/app/sdl/sdl_painter.h"
 #include "engine/app/sdl/sdl_platform.h"
@@ -29,8 +33,12 @@ namespace client {
 namespace {
 
 constexpr const char* SETTINGS_FILE = "settings/GameSettings.json";
-constexpr uint64_t FRAMES_ON_THE_RESULT = 180;   // three seconds on the final picture before ending
-constexpr uint64_t FRAMES_BEFORE_RESULTS = 120;  // the menus' flow: two seconds on the banner, then results
+constexpr uint64_t FRAMES_ON_THE_RESULT = 180;  // three seconds on the final picture before ending
+// The menus' flow: the round views hand over to the results after their banner; should they not, the
+// results come this long after the local player's match ended.
+constexpr uint64_t FRAMES_BEFORE_RESULTS = 600;
+// A match decided for everybody (the development shortcut that finishes it) shows its banner this long.
+constexpr uint64_t FRAMES_AFTER_DECIDED = 120;
 
 }  // namespace
 
@@ -107,6 +115,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
     app->controllerSwitch = &matchView.Emplace<ChangeMovementSystem>(
         app->loop->Input(), [owner]() -> MatchSession* { return owner->Session(); });
   }
+  app->AttachRoundViews();
   GameApp* self = app.get();
   self->results.push_back(self->hub.Subscribe<game::EventPlayerQualified>(
       [self](const game::EventPlayerQualified& e, const lattice::EventInfo&) {
@@ -176,6 +185,7 @@ GameApp::~GameApp() {
     if (lattice::PreferenceStore::HasCurrent() && &lattice::PreferenceStore::Current() == preferences.get())
       lattice::PreferenceStore::SetCurrent(nullptr);
   }
+  rounds.reset();              // its screens and subscriptions before the canvas and the hub
   if (canvas) canvas.reset();  // screens (and their tweens' targets) go before the tween manager
   tweens.KillAll();
   SetUiClickSound({});
@@ -295,6 +305,7 @@ bool GameApp::StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig
     view->Game().ShowUI();
     SetupHud();
   }
+  if (rounds) rounds->OnSessionStarted();
   Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
   spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay,
                std::clamp(setup.Players, 1, 20) - 1);
@@ -320,7 +331,6 @@ void GameApp::OnResult(lattice::EntityHandle entity, int32_t slot, int position,
   if (!session) return;
   lattice::SimFrame frame = session->Runner()->View(false);
   const bool local = slot == session->LocalSlot();
-  MatchView* view = MatchView::Instance();
   // The local player's match is over when it is out, or when it placed on the last map.
   if (local && !localResult && (!qualified || game::FinishSystem::IsLastMap(frame)))
     localResult = LocalResult{entity, position};
@@ -333,8 +343,6 @@ void GameApp::OnResult(lattice::EntityHandle entity, int32_t slot, int position,
     } else {
       spdlog::info("match: you are out, in position {}", position);
     }
-    if (view != nullptr && !qualified)
-      view->ShowBanner("Eliminated #" + std::to_string(position), lattice::app::ui::CurrentTheme().Danger);
   }
 }
 
@@ -405,6 +413,7 @@ void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
     ShowResults();
   if (!session || decidedAtFrame || sessionShutDown) return;
   if (!session->Advance(clock)) {
+    if (sessionShutDown) return;  // left during the step (a round view's hand-over)
     spdlog::error("match: the session stopped: {}", session->Failure());
     exitCode = 1;
     loop->RequestQuit(1);
@@ -417,10 +426,13 @@ void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
                        lattice::app::ui::CurrentTheme().Primary);
     spdlog::info("match: decided after {} ticks", session->Runner()->VerifiedTick());
   }
-  if (options.StartAtMenus && !resultsDueFrame) {
+  if (options.StartAtMenus && !resultsShown) {
     if (!localResult && decidedAtFrame)  // decided without a place for the local player: the last one
       localResult = LocalResult{{}, session->Runner()->View(false).PlayerCount()};
-    if (localResult) resultsDueFrame = clock.Frame() + FRAMES_BEFORE_RESULTS;
+    if (localResult) {
+      const uint64_t due = clock.Frame() + (decidedAtFrame ? FRAMES_AFTER_DECIDED : FRAMES_BEFORE_RESULTS);
+      if (!resultsDueFrame || due < *resultsDueFrame) resultsDueFrame = due;
+    }
   }
 }
 
@@ -441,11 +453,14 @@ void GameApp::UpdateViews(const lattice::app::FrameClock& clock) {
   lattice::SimFrame predicted = session->Runner()->View(true);
   const float seconds = static_cast<float>(clock.UnscaledDeltaTime());
   const EntityViewLayer::Sounds sounds = views.Update(&verified, predicted, seconds);
+  if (rounds) rounds->Update(seconds);
   auto& audioManager = Foundry::Proto::MetaAudioManager::Instance();
   if (sounds.Jump) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerJump);
   if (sounds.Die) audioManager.PlaySFX(Foundry::Proto::AudioClipType::PlayerDie);
-  if (CharacterView* local = views.Find(views.LocalPlayerEntity()))
-    follow.LateUpdate(local->Position(session->TickFraction()), seconds);
+  const lattice::EntityHandle followed =
+      rounds ? rounds->CameraEntity(views.LocalPlayerEntity()) : views.LocalPlayerEntity();
+  if (CharacterView* target = views.Find(followed))
+    follow.LateUpdate(target->Position(session->TickFraction()), seconds);
 }
 
 void GameApp::SetupHud() {
@@ -480,6 +495,70 @@ void GameApp::UpdateHud() {
     view->Progress().Update(*level, progressAgents);
   }
   view->RefreshHud();
+}
+
+void GameApp::AttachRoundViews() {
+  RoundHooks hooks;
+  hooks.Runner = [this]() -> lattice::SessionRunner* { return session ? session->Runner() : nullptr; };
+  hooks.TutorialDone = [this] { return !options.StartAtMenus || PlayerModel::Instance().TutorialDone; };
+  hooks.FinishTutorial = [this] {
+    if (!options.StartAtMenus) return;
+    PlayerModel& profile = PlayerModel::Instance();
+    if (profile.TutorialDone) return;
+    profile.TutorialDone = true;
+    SaveProfile("the tutorial");
+  };
+  hooks.Play = [](Foundry::Proto::AudioClipType type) {
+    Foundry::Proto::MetaAudioManager::Instance().PlaySFX(type);
+  };
+  auto hud = [](void (UIGame::*operation)()) {
+    return [operation] {
+      if (MatchView* view = MatchView::Instance()) (view->Game().*operation)();
+    };
+  };
+  hooks.ShowHud = hud(&UIGame::ShowUI);
+  hooks.HideHudExceptQualified = hud(&UIGame::HideUIExceptQualified);
+  hooks.HideHintAndStatus = hud(&UIGame::HideHintAndStatusUI);
+  hooks.LocalPlayerEntity = [this] { return views.LocalPlayerEntity(); };
+  hooks.FollowEntity = [this](lattice::EntityHandle entity) {
+    CharacterView* view = views.Find(entity);
+    if (view != nullptr) follow.SetTarget(view->Current);
+    return view != nullptr;
+  };
+  hooks.FollowLocalPlayer = [this] {
+    if (CharacterView* view = views.Find(views.LocalPlayerEntity())) follow.SetTarget(view->Current);
+  };
+  // Leaving the session: in the menus' flow it stops and stays drawable until the results end it; a
+  // single match ends as a decided match does.
+  hooks.Disconnect = [this] {
+    if (options.StartAtMenus) {
+      if (session && !sessionShutDown) {
+        session->Shutdown();
+        sessionShutDown = true;
+      }
+      leaveRequested = true;  // the main menu, unless the results take over in the same step
+      return;
+    }
+    if (!decidedAtFrame) decidedAtFrame = loop->Clock().Frame();
+  };
+  hooks.ResultsShown = [this] { return resultsShown || CoreResultsView::IsScreenVisible(); };
+  hooks.ShowResults = [this](lattice::EntityHandle entity, int position) {
+    spdlog::info("match: your match is over, in position {}", position);
+    if (!options.StartAtMenus || resultsShown) return;
+    localResult = LocalResult{entity, position};
+    ShowResults();
+  };
+  hooks.Log = [](std::string_view line) { spdlog::info("rounds: {}", line); };
+  hooks.LogError = [](std::string_view line) { spdlog::error("rounds: {}", line); };
+  rounds = std::make_unique<RoundTransitions>(*canvas, tweens, hub, std::move(hooks));
+  try {
+    if (auto file = std::ifstream(options.ContentRoot + "/" + SETTINGS_FILE)) {
+      std::string text(std::istreambuf_iterator<char>(file), {});
+      rounds->Rules().SetCatalogue(GameSettings::FromJson(text)->PlayerAnimationSettings);
+    }
+  } catch (const std::exception& problem) {
+    spdlog::warn("settings: no characters for the qualified list ({})", problem.what());
+  }
 }
 
 bool GameApp::SaveScreenshot(const std::string& path, std::string* error) {

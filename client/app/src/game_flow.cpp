@@ -7,6 +7,7 @@
 #include "client/app/game_app.h"
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
+#include "client/match/round_views.h"
 #include "client/menus/cheat_view.h"
 #include "client/menus/core_results_view.h"
 #include "client/menus/main_menu_view.h"
@@ -85,6 +86,9 @@ void GameApp::OpenMenus() {
     return InLayerUnits(*menu->trophySlider);
   };
   resultsHooks.ShutdownSimulations = [this] { endSessionRequested = true; };
+  resultsHooks.StopSpectations = [this] {
+    if (rounds) rounds->Rules().StopSpectations();
+  };
   CoreResultsView::Create(*canvas, tweens, std::move(resultsHooks));
   canvas->Emplace<FloaterManager>(tweens, seed);
 
@@ -106,6 +110,13 @@ void GameApp::StartQuickMatch() {
 }
 
 void GameApp::RunFlowRequests() {
+  if (leaveRequested) {
+    leaveRequested = false;
+    if (!resultsShown) {
+      endSessionRequested = true;
+      ShowMainMenu();
+    }
+  }
   if (endSessionRequested) {
     endSessionRequested = false;
     EndSession();
