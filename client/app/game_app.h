@@ -24,8 +24,9 @@
 #include "engine/app/ui/canvas.h"
 
 namespace Foundry::Proto {
+class DebugOverlay;
 class GameAudio;
-}
+}  // namespace Foundry::Proto
 
 namespace lattice {
 class PreferenceStore;
@@ -54,6 +55,9 @@ struct GameOptions {
   LocalMatchSetup Match;
   lattice::app::Rect SimulatedInsets;  // a notch for development: left, top, right, bottom
   std::string DataDirectory;           // saved data (preferences, analytics queue); empty: the default
+  // Scripted development runs: the debug menu opens at this frame (0: never), the profiler overlay is on.
+  uint64_t OpenDebugMenuAtFrame = 0;
+  bool ProfilerHud = false;
 };
 
 class GameApp {
@@ -92,6 +96,8 @@ class GameApp {
   void AdvanceSession(const lattice::app::FrameClock& clock);
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
+  void SetupDebugOverlay();
+  bool UpdateDebugOverlay();  // first in the frame; true while the debug menu is in use
   void OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified);
 
   GameOptions options;
@@ -105,6 +111,7 @@ class GameApp {
   std::unique_ptr<lattice::WebRequests> web;
   std::unique_ptr<lattice::app::ui::Canvas> canvas;
   std::unique_ptr<lattice::app::ui::Automation> automation;
+  std::unique_ptr<Foundry::Proto::DebugOverlay> debugOverlay;  // development builds: menu, profiler, log
   lattice::app::TweenManager tweens;
   SimEventHub hub;
   std::unique_ptr<content::LoadedContent> content;

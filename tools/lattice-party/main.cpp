@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   cli.add_flag("--mute", options.Mute, "no sound (headless runs are muted)");
   cli.add_option("--max-frames", options.MaxFrames, "end after this many frames")
       ->check(CLI::NonNegativeNumber);
+  cli.add_option("--debug-menu", options.OpenDebugMenuAtFrame,
+                 "development: open the debug menu at this frame (as F12 would)")
+      ->check(CLI::PositiveNumber);
+  cli.add_flag("--profiler", options.ProfilerHud, "development: show the profiler overlay from the start");
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
   if (const auto exit = lattice::cli::Parse("lattice-party", cli, argc, argv)) return *exit;
   for (const std::string& shot : screenshots) {
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
     options.FakeClock = true;
     options.Match.ScriptedLocalPlayer = true;
     options.Mute = true;
-    options.PaintOnlyScreenshots = true;
+    options.PaintOnlyScreenshots = !options.ProfilerHud;  // the profiler measures painted frames
   }
   if (const char* user = std::getenv("USER");
       user != nullptr && std::string(user) != "root" && options.Match.NickName == "You" && !headless) {

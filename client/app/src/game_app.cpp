@@ -7,6 +7,8 @@
 #include <iterator>
 #include <random>
 
+#include "client/app/debug_menu_items.h"
+#include "client/app/reloader.h"
 #include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
@@ -17,9 +19,14 @@
 #include "engine/app/sdl/sprite_registry.h"
 #include "engine/app/ui/theme.h"
 #include "engine/app/web_requests.h"
+#include "engine/cli/cli.h"
 #include "framework/data/environment_configuration.h"
 #include "framework/services/analytics/analytics_provider_beacon.h"
+#include "framework/services/analytics/crash_reporter.h"
 #include "framework/services/audio/game_audio.h"
+#include "framework/services/debug/debug_menu.h"
+#include "framework/services/debug/debug_overlay.h"
+#include "framework/services/debug/hud_profiler.h"
 #include "simulation/rules/finish_system.h"
 
 namespace client {
@@ -134,6 +141,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
           self->SetupHud();
         }
       }));
+  app->SetupDebugOverlay();
   app->WireSteps();
   if (!app->RunStartup()) return app;  // the error pop-up is on screen until the window is closed
   if (!app->StartLocalMatch(options.Match, error)) {
@@ -145,6 +153,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
 
 GameApp::~GameApp() {
   EndSession();
+  Reloader::ClearHooks();
+  debugOverlay.reset();
   if (Foundry::Proto::AnalyticsProviderBeacon::HasInstance())
     Foundry::Proto::AnalyticsProviderBeacon::Instance().Shutdown();
   if (preferences) {
@@ -173,6 +183,15 @@ bool GameApp::RunStartup() {
   if (!preferences) preferences = lattice::PreferenceStore::InMemory();
   lattice::PreferenceStore::SetCurrent(preferences.get());
 
+  if (keepsData) {
+    const auto* environments = Foundry::Proto::EnvironmentConfigurationManager::Instance().Configurations();
+    std::string version(lattice::cli::Version());
+    if (environments != nullptr && !environments->CommitHash.empty())
+      version += " commit " + environments->CommitHash;
+    Foundry::Proto::CrashReporter::Install({dataFolder / Foundry::Proto::CrashReporter::FILE_NAME,
+                                            environments != nullptr ? environments->BuildCode : 0, version});
+  }
+
   Foundry::Proto::AnalyticsProviderBeacon::Settings analytics;
   if (const auto* active = Foundry::Proto::EnvironmentConfigurationManager::Instance().ActiveConfiguration())
     analytics.CollectorUrl = active->AnalyticsCollectorUrl;
@@ -186,6 +205,11 @@ bool GameApp::RunStartup() {
   hooks.ShowTitle = [](std::string_view title, std::string_view version) {
     spdlog::info("startup: {} (build {})", title, version);
   };
+  hooks.CreateDebugMenu = [this] {
+    Foundry::Proto::DebugMenu::Create(
+        true, Foundry::Proto::DebugMenuRegistry::Global(),
+        {.SetInterfaceDispatch = [this](bool enabled) { canvas->SetInputEnabled(enabled); }});
+  };
   hooks.ShowFailure = [this](std::string_view title, std::string_view message) {
     if (ErrorPopup::Instance() == nullptr) ErrorPopup::Create(*canvas, tweens);
     ErrorPopup::Setup(title, message, [this] { loop->RequestQuit(1); });
@@ -193,6 +217,38 @@ bool GameApp::RunStartup() {
     exitCode = 1;
   };
   return frames.RunUntilDone(RunStartupSequence(std::move(hooks)));
+}
+
+// Development builds: the debug menu (made by start-up), the profiler overlay and the log console.
+void GameApp::SetupDebugOverlay() {
+  if (!options.DevelopmentBuild) return;
+  static const bool registered = [] {
+    RegisterGameDebugMenuItems(Foundry::Proto::DebugMenuRegistry::Global());
+    return true;
+  }();
+  (void)registered;
+  std::string problem;
+  debugOverlay = Foundry::Proto::DebugOverlay::Create(*platform, &problem);
+  if (!debugOverlay) {
+    spdlog::warn("debug overlay: {} (no debug menu this run)", problem);
+    return;
+  }
+  const auto* active = Foundry::Proto::EnvironmentConfigurationManager::Instance().ActiveConfiguration();
+  debugOverlay->ShowLogConsole(active != nullptr && !active->HideDebugLog && !options.Hidden);
+  if (options.ProfilerHud && Foundry::Proto::HudProfiler::Instance() == nullptr)
+    Foundry::Proto::HudProfiler::ToggleProfilerHud();
+}
+
+bool GameApp::UpdateDebugOverlay() {
+  if (!debugOverlay) return false;
+  lattice::app::InputState& input = loop->Input();
+  const uint64_t frame = loop->Clock().Frame();
+  // Scripted runs open the menu the way a developer does: F12 pressed for one frame.
+  if (options.OpenDebugMenuAtFrame != 0 && frame == options.OpenDebugMenuAtFrame)
+    input.InjectKey(lattice::app::Key::F12, true);
+  if (options.OpenDebugMenuAtFrame != 0 && frame == options.OpenDebugMenuAtFrame + 1)
+    input.InjectKey(lattice::app::Key::F12, false);
+  return debugOverlay->Update(input, loop->Clock(), loop->Timers());
 }
 
 void GameApp::EndSession() {
@@ -277,7 +333,8 @@ void GameApp::WireSteps() {
       spdlog::info("app: back in the foreground");
       audio->ResumeAll();
     }
-    if (loop->Input().KeyDown(lattice::app::Key::Escape)) loop->RequestQuit(0);
+    const bool debugMenuInUse = UpdateDebugOverlay();
+    if (loop->Input().KeyDown(lattice::app::Key::Escape) && !debugMenuInUse) loop->RequestQuit(0);
   };
   steps.AdvanceSession = [this](const lattice::app::FrameClock& clock) { AdvanceSession(clock); };
   steps.UpdateScreens = [this](const lattice::app::FrameClock& clock) {
@@ -297,7 +354,12 @@ void GameApp::WireSteps() {
     painter->BeginFrame();
     PaintWorld(target);
   };
-  steps.PaintUi = [this](lattice::app::Painter& target) { canvas->PaintTree(target); };
+  steps.PaintUi = [this](lattice::app::Painter& target) {
+    canvas->PaintTree(target);
+    if (debugOverlay)  // the developer layer over everything
+      debugOverlay->Paint(loop->Input(), static_cast<float>(loop->Clock().UnscaledDeltaTime()),
+                          platform->ScreenSize());
+  };
   if (options.PaintOnlyScreenshots)
     steps.ShouldPaint = [this](uint64_t frame) { return options.Screenshots.count(frame) != 0; };
   steps.AfterPresent = [this](uint64_t frame) {
