@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/startup_sequence.h"
 #include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
 #include "client/match/match_hud.h"
@@ -97,6 +98,8 @@ class GameApp {
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
   void SetupDebugOverlay();
+  void OpenEmptyScene();
+  lattice::Task<void> RunStartupAgain();
   bool UpdateDebugOverlay();  // first in the frame; true while the debug menu is in use
   void OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified);
 
@@ -132,6 +135,7 @@ class GameApp {
       winner;  // the match's winner ("you" for the local player) once its last map gave out position 1
   std::vector<lattice::app::Subscription> results;
   int exitCode = 0;
+  StartupHooks startupHooks;  // kept for the reload
 };
 
 }  // namespace client

@@ -216,7 +216,25 @@ bool GameApp::RunStartup() {
     ErrorPopup::ShowScreen();
     exitCode = 1;
   };
+  startupHooks = hooks;
+  Reloader::SetHooks({&frames, [this] { OpenEmptyScene(); }, [this] { return RunStartupAgain(); }});
   return frames.RunUntilDone(RunStartupSequence(std::move(hooks)));
+}
+
+// The reload's empty scene: the match and every pop-up go (the preference store and services stay).
+void GameApp::OpenEmptyScene() {
+  EndSession();
+  ErrorPopup::HideScreen();
+}
+
+// The start-up scene again, inside the running loop; its first scene is the local match.
+lattice::Task<void> GameApp::RunStartupAgain() {
+  StartupHooks hooks = startupHooks;
+  hooks.OpenFirstScene = [this](std::string_view) {
+    std::string problem;
+    if (!StartLocalMatch(options.Match, &problem)) spdlog::error("reload: {}", problem);
+  };
+  co_await RunStartupSequence(std::move(hooks));
 }
 
 // Development builds: the debug menu (made by start-up), the profiler overlay and the log console.

@@ -143,6 +143,7 @@ class DebugMenu {
   DebugMenu& operator=(const DebugMenu&) = delete;
 
   static DebugMenu* Instance() { return instance; }
+  static size_t LiveMenus() { return live; }
   // A menu kept across scene changes and destroyed by the reload (null when not `active`).
   static DebugMenu* Create(bool active, const DebugMenuRegistry& registry, Hooks hooks);
   // Whether some menu is open or has just closed: code that must ignore touches reads it.
@@ -193,6 +194,7 @@ class DebugMenu {
   void ProcessSelection(DebugMenuItem& choice);
 
   static inline DebugMenu* instance = nullptr;
+  static inline size_t live = 0;
   const DebugMenuRegistry& registry;
   Hooks hooks;
   DebugMenuItem root;

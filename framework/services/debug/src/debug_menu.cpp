@@ -146,11 +146,13 @@ DebugMenu::DebugMenu(const DebugMenuRegistry& source, Hooks menuHooks)
   for (const auto& entry : registry.Fields())
     Attach(entry.Attribute, nullptr, entry.Field);
   instance = this;
+  ++live;
 }
 
 DebugMenu::~DebugMenu() {
   if (isOpen && hooks.SetInterfaceDispatch) hooks.SetInterfaceDispatch(true);
   if (instance == this) instance = nullptr;
+  --live;
 }
 
 DebugMenu* DebugMenu::Create(bool active, const DebugMenuRegistry& registry, Hooks hooks) {
