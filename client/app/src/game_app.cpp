@@ -21,6 +21,7 @@
 #include "engine/app/web_requests.h"
 #include "engine/cli/cli.h"
 #include "framework/data/environment_configuration.h"
+#include "framework/data/singleton.h"
 #include "framework/services/analytics/analytics_provider_beacon.h"
 #include "framework/services/analytics/crash_reporter.h"
 #include "framework/services/audio/game_audio.h"
@@ -154,6 +155,8 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
 GameApp::~GameApp() {
   EndSession();
   Reloader::ClearHooks();
+  // What lives until the next reload (the debug menu) holds hooks into this app: it goes with it.
+  Foundry::Proto::DontDestroyOnLoad::DestroyMarkedObjects();
   debugOverlay.reset();
   if (Foundry::Proto::AnalyticsProviderBeacon::HasInstance())
     Foundry::Proto::AnalyticsProviderBeacon::Instance().Shutdown();

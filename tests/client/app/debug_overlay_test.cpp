@@ -37,7 +37,7 @@ class DebugOverlayInTheGame : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    Foundry::Proto::DontDestroyOnLoad::DestroyMarkedObjects();
+    EXPECT_EQ(DebugMenu::LiveMenus(), 0u) << "the menu goes with the app it points into";
   }
   bool Frames(int count) {
     for (int i = 0; i < count; ++i) {
@@ -117,6 +117,10 @@ TEST_F(DebugOverlayInTheGame, ThreeStillFingersOpenItAndATapOnXClosesIt) {
   Finger(SDL_FINGERUP, 9, 0.05f, 0.08f);
   ASSERT_TRUE(Frames(2));
   EXPECT_FALSE(Menu().IsOpen()) << "ImGui took the tap";
+  ASSERT_TRUE(Frames(10));
+  Tap(SDL_SCANCODE_F12);
+  ASSERT_TRUE(Frames(1));
+  EXPECT_TRUE(Menu().IsOpen()) << "and the app ends with the menu open";
 }
 
 TEST_F(DebugOverlayInTheGame, TwoReloadsLeaveOneMenuAndTheGameRunsAgain) {
