@@ -8,6 +8,7 @@
 #include <random>
 
 #include "client/app/debug_menu_items.h"
+#include "client/app/proto_loader_view.h"
 #include "client/app/reloader.h"
 #include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
@@ -205,8 +206,11 @@ bool GameApp::RunStartup() {
   hooks.Scheduler = &frames;
   hooks.Web = web.get();
   hooks.SetTargetFrameRate = [this](int fps) { loop->SetFramesPerSecond(fps); };
+  const auto* active = Foundry::Proto::EnvironmentConfigurationManager::Instance().ActiveConfiguration();
+  ProtoLoader::Create(*canvas, tweens, active != nullptr && active->HideStartupTitle);
   hooks.ShowTitle = [](std::string_view title, std::string_view version) {
     spdlog::info("startup: {} (build {})", title, version);
+    ProtoLoader::ShowTitle(title, version);
   };
   hooks.CreateDebugMenu = [this] {
     Foundry::Proto::DebugMenu::Create(
@@ -219,6 +223,7 @@ bool GameApp::RunStartup() {
     ErrorPopup::ShowScreen();
     exitCode = 1;
   };
+  hooks.OpenFirstScene = [](std::string_view) { ProtoLoader::Finish(); };
   startupHooks = hooks;
   Reloader::SetHooks({&frames, [this] { OpenEmptyScene(); }, [this] { return RunStartupAgain(); }});
   return frames.RunUntilDone(RunStartupSequence(std::move(hooks)));
@@ -232,8 +237,10 @@ void GameApp::OpenEmptyScene() {
 
 // The start-up scene again, inside the running loop; its first scene is the local match.
 lattice::Task<void> GameApp::RunStartupAgain() {
+  ProtoLoader::ShowScreen();
   StartupHooks hooks = startupHooks;
   hooks.OpenFirstScene = [this](std::string_view) {
+    ProtoLoader::Finish();
     std::string problem;
     if (!StartLocalMatch(options.Match, &problem)) spdlog::error("reload: {}", problem);
   };
