@@ -213,6 +213,7 @@ bool GameApp::RunStartup() {
     ProtoLoader::ShowTitle(title, version);
   };
   hooks.CreateDebugMenu = [this] {
+    if (!debugOverlay) return;  // release builds, or no ImGui on this window: nothing would draw it
     Foundry::Proto::DebugMenu::Create(
         true, Foundry::Proto::DebugMenuRegistry::Global(),
         {.SetInterfaceDispatch = [this](bool enabled) { canvas->SetInputEnabled(enabled); }});

@@ -16,7 +16,7 @@ class LogConsole;
 void DrawDebugMenu(DebugMenu& menu, float width, float height);
 // The frame time across the top, the section bar with its legend, the rendering bar under it.
 void DrawProfilerOverlay(const HudProfiler& profiler, float width, float height);
-// A tab in the bottom-left corner with the warning and error counts; pressed, the last lines.
+// A tab at the bottom centre with the warning and error counts; pressed, the last lines.
 void DrawLogConsole(LogConsole& console, float width, float height);
 
 ImFont* DebugFontNear(float pixels);

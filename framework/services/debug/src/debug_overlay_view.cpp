@@ -221,6 +221,7 @@ void DrawLogConsole(LogConsole& console, float width, float height) {
   ImGui::PushFont(DebugFontNear(20 * scale));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 10 * scale);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12 * scale);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   const size_t warnings = console.Warnings();
   const size_t errors = console.Errors();
   char label[64];
@@ -232,7 +233,8 @@ void DrawLogConsole(LogConsole& console, float width, float height) {
     std::snprintf(label, sizeof label, "Log");
   }
   if (!console.Expanded) {
-    ImGui::SetNextWindowPos(ImVec2(8 * scale, height - 8 * scale), ImGuiCond_Always, ImVec2(0, 1));
+    // Bottom centre: the corners hold the joystick and the buttons.
+    ImGui::SetNextWindowPos(ImVec2(width / 2, height - 4 * scale), ImGuiCond_Always, ImVec2(0.5f, 1));
     ImGui::SetNextWindowBgAlpha(0.0f);
     ImGui::Begin("Log tab", nullptr, PANE | ImGuiWindowFlags_AlwaysAutoResize);
     const ImVec4 tint = errors > 0     ? ImVec4(0.75f, 0.18f, 0.2f, 0.85f)
@@ -241,7 +243,7 @@ void DrawLogConsole(LogConsole& console, float width, float height) {
     if (MenuButton(label, ImVec2(0, 0), tint)) console.Expanded = true;
     ImGui::End();
   } else {
-    ImGui::SetNextWindowPos(ImVec2(8 * scale, height - 8 * scale), ImGuiCond_Always, ImVec2(0, 1));
+    ImGui::SetNextWindowPos(ImVec2(width / 2, height - 4 * scale), ImGuiCond_Always, ImVec2(0.5f, 1));
     ImGui::SetNextWindowSize(ImVec2(width * 0.6f, height * 0.45f));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, BACKDROP);
     ImGui::Begin("Log", nullptr, PANE);
@@ -262,7 +264,7 @@ void DrawLogConsole(LogConsole& console, float width, float height) {
     ImGui::End();
     ImGui::PopStyleColor();
   }
-  ImGui::PopStyleVar(2);
+  ImGui::PopStyleVar(3);
   ImGui::PopFont();
 }
 
