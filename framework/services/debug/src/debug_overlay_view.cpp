@@ -42,6 +42,19 @@ bool MenuButton(const char* label, ImVec2 size, const ImVec4& colour, bool enabl
   return pressed;
 }
 
+// The largest loaded font no larger than `preferred` in which `text` fits `width` (else the smallest).
+ImFont* FittingFont(const std::string& text, ImFont* preferred, float width) {
+  ImFont* best = nullptr;
+  ImFont* smallest = preferred;
+  for (ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    if (font->FontSize < smallest->FontSize) smallest = font;
+    if (font->FontSize > preferred->FontSize) continue;
+    if (font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, text.c_str()).x > width) continue;
+    if (best == nullptr || font->FontSize > best->FontSize) best = font;
+  }
+  return best != nullptr ? best : smallest;
+}
+
 void DrawFullPage(DebugMenu& menu, float width, float buttonHeight) {
   DebugMenuItem& node = menu.Current();
   const auto& operation = node.Operation;
@@ -151,8 +164,13 @@ void DrawDebugMenu(DebugMenu& menu, float width, float height) {
       const auto column = static_cast<float>(i / DebugMenu::NumberButtonsPerPage);
       const auto row = static_cast<float>(i % DebugMenu::NumberButtonsPerPage);
       ImGui::SetCursorPos(ImVec2(origin.x + column * (buttonWidth + spacing), origin.y + row * rowStep));
-      const std::string label = shown[i]->Label() + "##" + std::to_string(i);
-      if (MenuButton(label.c_str(), ImVec2(buttonWidth, buttonHeight), BUTTON)) {
+      const std::string text = shown[i]->Label();
+      const std::string label = text + "##" + std::to_string(i);
+      ImFont* font = FittingFont(text, ImGui::GetFont(), buttonWidth - 16);
+      ImGui::PushFont(font);
+      const bool pressed = MenuButton(label.c_str(), ImVec2(buttonWidth, buttonHeight), BUTTON);
+      ImGui::PopFont();
+      if (pressed) {
         menu.Press(*shown[i]);
         break;  // the press may have replaced the children on show
       }
