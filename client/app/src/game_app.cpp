@@ -219,6 +219,7 @@ bool GameApp::RunStartup() {
         {.SetInterfaceDispatch = [this](bool enabled) { canvas->SetInputEnabled(enabled); }});
   };
   hooks.ShowFailure = [this](std::string_view title, std::string_view message) {
+    ProtoLoader::ShowStatus("");  // the title stays behind the error, no longer loading
     if (ErrorPopup::Instance() == nullptr) ErrorPopup::Create(*canvas, tweens);
     ErrorPopup::Setup(title, message, [this] { loop->RequestQuit(1); });
     ErrorPopup::ShowScreen();
