@@ -18,6 +18,7 @@
 
 #include "client/app/match_plan.h"
 #include "client/app/script_runner.h"
+#include "client/app/startup_sequence.h"
 #include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
 #include "client/match/match_hud.h"
@@ -31,8 +32,9 @@
 #include "engine/app/ui/canvas.h"
 
 namespace Foundry::Proto {
+class DebugOverlay;
 class GameAudio;
-}
+}  // namespace Foundry::Proto
 
 namespace lattice {
 class PreferenceStore;
@@ -68,6 +70,9 @@ struct GameOptions {
   uint64_t LoseConnectionAtFrame = 0;
   bool StartAtMenus = false;       // the menus and their flow; else straight into Match, ending after it
   std::vector<ScriptStep> Script;  // steps run through the automation hook (StartAtMenus runs)
+  // Scripted development runs: the debug menu opens at this frame (0: never), the profiler overlay is on.
+  uint64_t OpenDebugMenuAtFrame = 0;
+  bool ProfilerHud = false;
 };
 
 class GameApp {
@@ -109,6 +114,10 @@ class GameApp {
   void AdvanceSession(const lattice::app::FrameClock& clock);
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
+  void SetupDebugOverlay();
+  void OpenEmptyScene();
+  lattice::Task<void> RunStartupAgain();
+  bool UpdateDebugOverlay();  // first in the frame; true while the debug menu is in use
   void OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified);
   void WireMatchConnection();
 
@@ -135,6 +144,7 @@ class GameApp {
   std::unique_ptr<lattice::WebRequests> web;
   std::unique_ptr<lattice::app::ui::Canvas> canvas;
   std::unique_ptr<lattice::app::ui::Automation> automation;
+  std::unique_ptr<Foundry::Proto::DebugOverlay> debugOverlay;  // development builds: menu, profiler, log
   lattice::app::TweenManager tweens;
   SimEventHub hub;
   std::unique_ptr<content::LoadedContent> content;
@@ -174,6 +184,7 @@ class GameApp {
   // The views between maps (countdown, roulette, qualified list, banners) and their spectating camera.
   std::unique_ptr<RoundTransitions> rounds;
   void AttachRoundViews();
+  StartupHooks startupHooks;  // kept for the reload
 };
 
 }  // namespace client

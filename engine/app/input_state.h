@@ -102,6 +102,8 @@ enum class PadButton : uint8_t {
   Count
 };
 
+enum class MouseButton : uint8_t { Left, Right, Middle, Count };
+
 enum class PointerPhase : uint8_t { Began, Moved, Stationary, Ended, Cancelled };
 
 struct Pointer {
@@ -133,12 +135,14 @@ class InputState {
   void InjectPadButton(PadButton button, bool down);
   void InjectPadAxis(int axis, float value);  // 0 left x, 1 left y (down positive), -1..1
   void InjectMouseWheel(float dy);
+  void InjectMouseButton(MouseButton button, bool down);  // the buttons themselves, beside the pointer
   void ReleaseAll();  // focus lost: every key, button and pointer is let go (no stuck input on resume)
 
   bool KeyHeld(Key key) const { return keys[Index(key)].Held; }
   bool KeyDown(Key key) const { return keys[Index(key)].Down; }  // went down this frame
   bool KeyUp(Key key) const { return keys[Index(key)].Up; }      // went up this frame
   bool PadHeld(PadButton button) const { return pad[static_cast<size_t>(button)].Held; }
+  bool MouseHeld(MouseButton button) const { return mouse[static_cast<size_t>(button)].Held; }
 
   bool ButtonHeld(LogicalButton button) const;
   bool ButtonDown(LogicalButton button) const;
@@ -158,6 +162,7 @@ class InputState {
 
   std::array<Edge, static_cast<size_t>(Key::Count)> keys{};
   std::array<Edge, static_cast<size_t>(PadButton::Count)> pad{};
+  std::array<Edge, static_cast<size_t>(MouseButton::Count)> mouse{};
   std::array<float, 2> padAxes{};
   std::vector<Pointer> pointers;
   std::string text;

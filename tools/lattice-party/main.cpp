@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
   cli.add_flag("--mute", options.Mute, "no sound (headless runs are muted)");
   cli.add_option("--max-frames", options.MaxFrames, "end after this many frames")
       ->check(CLI::NonNegativeNumber);
+  cli.add_option("--debug-menu", options.OpenDebugMenuAtFrame,
+                 "development: open the debug menu at this frame (as F12 would)")
+      ->check(CLI::PositiveNumber);
+  cli.add_flag("--profiler", options.ProfilerHud, "development: show the profiler overlay from the start");
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
   cli.add_option("--lose-connection", options.LoseConnectionAtFrame,
                  "development: the connection is lost at this frame (the match screen's Connection Failed)");
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
     options.FakeClock = true;
     options.Match.ScriptedLocalPlayer = !options.StartAtMenus && options.Script.empty();
     options.Mute = true;
-    options.PaintOnlyScreenshots = true;
+    options.PaintOnlyScreenshots = !options.ProfilerHud;  // the profiler measures painted frames
   }
   if (const char* user = std::getenv("USER"); user != nullptr && std::string(user) != "root" &&
                                               options.Match.NickName == "You" && !headless &&

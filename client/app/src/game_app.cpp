@@ -9,6 +9,9 @@
 #include <iterator>
 #include <random>
 
+#include "client/app/debug_menu_items.h"
+#include "client/app/proto_loader_view.h"
+#include "client/app/reloader.h"
 #include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
 #include "client/match/match_view.h"
@@ -23,9 +26,15 @@
 #include "engine/app/sdl/sprite_registry.h"
 #include "engine/app/ui/theme.h"
 #include "engine/app/web_requests.h"
+#include "engine/cli/cli.h"
 #include "framework/data/environment_configuration.h"
+#include "framework/data/singleton.h"
 #include "framework/services/analytics/analytics_provider_beacon.h"
+#include "framework/services/analytics/crash_reporter.h"
 #include "framework/services/audio/game_audio.h"
+#include "framework/services/debug/debug_menu.h"
+#include "framework/services/debug/debug_overlay.h"
+#include "framework/services/debug/hud_profiler.h"
 #include "simulation/rules/finish_system.h"
 
 namespace client {
@@ -156,6 +165,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
         self->OnCoreGameEntered();
       }));
   app->WireMatchConnection();
+  app->SetupDebugOverlay();
   app->WireSteps();
   if (!options.Script.empty()) {
     ScriptHost host;
@@ -178,6 +188,10 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
 
 GameApp::~GameApp() {
   EndSession();
+  Reloader::ClearHooks();
+  // What lives until the next reload (the debug menu) holds hooks into this app: it goes with it.
+  Foundry::Proto::DontDestroyOnLoad::DestroyMarkedObjects();
+  debugOverlay.reset();
   if (Foundry::Proto::AnalyticsProviderBeacon::HasInstance())
     Foundry::Proto::AnalyticsProviderBeacon::Instance().Shutdown();
   if (preferences) {
@@ -211,6 +225,15 @@ bool GameApp::RunStartup() {
   if (!preferences) preferences = lattice::PreferenceStore::InMemory();
   lattice::PreferenceStore::SetCurrent(preferences.get());
 
+  if (keepsData) {
+    const auto* environments = Foundry::Proto::EnvironmentConfigurationManager::Instance().Configurations();
+    std::string version(lattice::cli::Version());
+    if (environments != nullptr && !environments->CommitHash.empty())
+      version += " commit " + environments->CommitHash;
+    Foundry::Proto::CrashReporter::Install({dataFolder / Foundry::Proto::CrashReporter::FILE_NAME,
+                                            environments != nullptr ? environments->BuildCode : 0, version});
+  }
+
   Foundry::Proto::AnalyticsProviderBeacon::Settings analytics;
   if (const auto* active = Foundry::Proto::EnvironmentConfigurationManager::Instance().ActiveConfiguration())
     analytics.CollectorUrl = active->AnalyticsCollectorUrl;
@@ -221,24 +244,37 @@ bool GameApp::RunStartup() {
   hooks.Scheduler = &frames;
   hooks.Web = web.get();
   hooks.SetTargetFrameRate = [this](int fps) { loop->SetFramesPerSecond(fps); };
+  const auto* active = Foundry::Proto::EnvironmentConfigurationManager::Instance().ActiveConfiguration();
+  ProtoLoader::Create(*canvas, tweens, active != nullptr && active->HideStartupTitle);
   hooks.ShowTitle = [](std::string_view title, std::string_view version) {
     spdlog::info("startup: {} (build {})", title, version);
+    ProtoLoader::ShowTitle(title, version);
+  };
+  hooks.CreateDebugMenu = [this] {
+    if (!debugOverlay) return;  // release builds, or no ImGui on this window: nothing would draw it
+    Foundry::Proto::DebugMenu::Create(
+        true, Foundry::Proto::DebugMenuRegistry::Global(),
+        {.SetInterfaceDispatch = [this](bool enabled) { canvas->SetInputEnabled(enabled); }});
   };
   hooks.OpenFirstScene = [this](std::string_view scene) {
     spdlog::info("startup: opening {}", scene.empty() ? std::string_view("the game") : scene);
+    ProtoLoader::Finish();
     if (options.StartAtMenus) OpenMenus();
   };
   hooks.ShowFailure = [this](std::string_view title, std::string_view message) {
+    ProtoLoader::ShowStatus("");  // the title stays behind the error, no longer loading
     if (ErrorPopup::Instance() == nullptr) ErrorPopup::Create(*canvas, tweens);
     ErrorPopup::Setup(title, message, [this] { loop->RequestQuit(1); });
     ErrorPopup::ShowScreen();
     exitCode = 1;
   };
+  startupHooks = hooks;
+  Reloader::SetHooks({&frames, [this] { OpenEmptyScene(); }, [this] { return RunStartupAgain(); }});
   return frames.RunUntilDone(RunStartupSequence(std::move(hooks)));
 }
 
-// The match screen's answers to the end of the connection. Until the menus join the flow, the main menu
-// ends the program.
+// The match screen's answers to the end of the connection: the main menu of the flow, or the end of a
+// direct run.
 void GameApp::WireMatchConnection() {
   if (UIDialog::Instance() == nullptr) UIDialog::Create(*canvas);
   if (ErrorPopup::Instance() == nullptr) ErrorPopup::Create(*canvas, tweens);
@@ -261,6 +297,61 @@ void GameApp::WireMatchConnection() {
     loop->RequestQuit(exitCode);
   };
   if (MatchView* view = MatchView::Instance()) view->Connection().SetHooks(std::move(hooks));
+}
+
+// The reload's empty scene: the match and every pop-up go (the preference store and services stay).
+void GameApp::OpenEmptyScene() {
+  EndSession();
+  ErrorPopup::HideScreen();
+}
+
+// The start-up scene again, inside the running loop; its first scene is the menus (made anew), or the
+// local match of a direct run.
+lattice::Task<void> GameApp::RunStartupAgain() {
+  ProtoLoader::ShowScreen();
+  StartupHooks hooks = startupHooks;
+  hooks.OpenFirstScene = [this](std::string_view) {
+    ProtoLoader::Finish();
+    if (options.StartAtMenus) {
+      OpenMenus();
+      return;
+    }
+    std::string problem;
+    if (!StartLocalMatch(options.Match, &problem)) spdlog::error("reload: {}", problem);
+  };
+  co_await RunStartupSequence(std::move(hooks));
+}
+
+// Development builds: the debug menu (made by start-up), the profiler overlay and the log console.
+void GameApp::SetupDebugOverlay() {
+  if (!options.DevelopmentBuild) return;
+  static const bool registered = [] {
+    RegisterGameDebugMenuItems(Foundry::Proto::DebugMenuRegistry::Global());
+    return true;
+  }();
+  (void)registered;
+  std::string problem;
+  debugOverlay = Foundry::Proto::DebugOverlay::Create(*platform, &problem);
+  if (!debugOverlay) {
+    spdlog::warn("debug overlay: {} (no debug menu this run)", problem);
+    return;
+  }
+  const auto* active = Foundry::Proto::EnvironmentConfigurationManager::Instance().ActiveConfiguration();
+  debugOverlay->ShowLogConsole(active != nullptr && !active->HideDebugLog && !options.Hidden);
+  if (options.ProfilerHud && Foundry::Proto::HudProfiler::Instance() == nullptr)
+    Foundry::Proto::HudProfiler::ToggleProfilerHud();
+}
+
+bool GameApp::UpdateDebugOverlay() {
+  if (!debugOverlay) return false;
+  lattice::app::InputState& input = loop->Input();
+  const uint64_t frame = loop->Clock().Frame();
+  // Scripted runs open the menu the way a developer does: F12 pressed for one frame.
+  if (options.OpenDebugMenuAtFrame != 0 && frame == options.OpenDebugMenuAtFrame)
+    input.InjectKey(lattice::app::Key::F12, true);
+  if (options.OpenDebugMenuAtFrame != 0 && frame == options.OpenDebugMenuAtFrame + 1)
+    input.InjectKey(lattice::app::Key::F12, false);
+  return debugOverlay->Update(input, loop->Clock(), loop->Timers());
 }
 
 void GameApp::EndSession() {
@@ -361,7 +452,8 @@ void GameApp::WireSteps() {
       spdlog::info("app: back in the foreground");
       audio->ResumeAll();
     }
-    if (loop->Input().KeyDown(lattice::app::Key::Escape)) loop->RequestQuit(0);
+    const bool debugMenuInUse = UpdateDebugOverlay();
+    if (loop->Input().KeyDown(lattice::app::Key::Escape) && !debugMenuInUse) loop->RequestQuit(0);
     if (script) script->BeginFrame(loop->Clock());
   };
   steps.AdvanceSession = [this](const lattice::app::FrameClock& clock) { AdvanceSession(clock); };
@@ -382,7 +474,12 @@ void GameApp::WireSteps() {
     painter->BeginFrame();
     PaintWorld(target);
   };
-  steps.PaintUi = [this](lattice::app::Painter& target) { canvas->PaintTree(target); };
+  steps.PaintUi = [this](lattice::app::Painter& target) {
+    canvas->PaintTree(target);
+    if (debugOverlay)  // the developer layer over everything
+      debugOverlay->Paint(loop->Input(), static_cast<float>(loop->Clock().UnscaledDeltaTime()),
+                          platform->ScreenSize());
+  };
   if (options.PaintOnlyScreenshots)
     steps.ShouldPaint = [this](uint64_t frame) {
       return options.Screenshots.count(frame) != 0 || (script && script->WantsPicture());

@@ -9,6 +9,7 @@
 #include "framework/data/proto_data_loader.h"
 #include "framework/services/analytics/analytics.h"
 #include "framework/services/analytics/analytics_provider_beacon.h"
+#include "framework/services/analytics/crash_reporter.h"
 
 namespace client {
 
@@ -39,6 +40,7 @@ lattice::Task<void> StartAnalytics() {
   beacon.SetUserId(UserId::Get());
   Foundry::Proto::Analytics::Send(Foundry::Proto::ProtoAnalyticsEvents::AppStart,
                                   Foundry::Proto::AppStartPayload{InstallSource(), "Desktop", UserId::Get()});
+  Foundry::Proto::CrashReporter::SendPendingReport();  // what the last run left, if it crashed
 }
 
 lattice::Task<void> LoadGameData(const EnvironmentConfiguration& active, lattice::WebRequests* web) {

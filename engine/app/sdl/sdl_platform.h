@@ -3,13 +3,16 @@
 // controllers into InputState, resize and rotation, and the background/foreground events phones send.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/app/platform.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
+union SDL_Event;
 
 namespace lattice::app {
 
@@ -44,6 +47,10 @@ class SdlPlatform final : public Platform {
   SDL_Renderer* Renderer() { return renderer; }
   SDL_Window* Window() { return window; }
   void SetSimulatedInsets(Rect insets) { options.SimulatedInsets = insets; }
+  // Sees every SDL event before the platform turns it into input (the developer overlay's keyboard).
+  void SetEventObserver(std::function<void(const SDL_Event&)> observer) {
+    eventObserver = std::move(observer);
+  }
   // Resizes the window (tests and tools compose landscape and portrait).
   void Resize(int width, int height);
 
@@ -55,6 +62,7 @@ class SdlPlatform final : public Platform {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   Painter* activePainter = nullptr;
+  std::function<void(const SDL_Event&)> eventObserver;
   int width = 0;
   int height = 0;
 };

@@ -21,6 +21,8 @@ void InputState::BeginFrame() {
     edge.Down = edge.Up = false;
   for (Edge& edge : pad)
     edge.Down = edge.Up = false;
+  for (Edge& edge : mouse)
+    edge.Down = edge.Up = false;
   std::erase_if(pointers, [](const Pointer& p) {
     return p.Phase == PointerPhase::Ended || p.Phase == PointerPhase::Cancelled;
   });
@@ -93,6 +95,15 @@ void InputState::InjectPadButton(PadButton button, bool down) {
   anyInput = true;
 }
 
+void InputState::InjectMouseButton(MouseButton button, bool down) {
+  if (button >= MouseButton::Count) return;
+  Edge& edge = mouse[static_cast<size_t>(button)];
+  if (down && !edge.Held) edge.Down = true;
+  if (!down && edge.Held) edge.Up = true;
+  edge.Held = down;
+  anyInput = true;
+}
+
 void InputState::InjectPadAxis(int axis, float value) {
   if (axis < 0 || axis >= static_cast<int>(padAxes.size())) return;
   padAxes[static_cast<size_t>(axis)] = value;
@@ -110,6 +121,10 @@ void InputState::ReleaseAll() {
     edge.Held = false;
   }
   for (Edge& edge : pad) {
+    if (edge.Held) edge.Up = true;
+    edge.Held = false;
+  }
+  for (Edge& edge : mouse) {
     if (edge.Held) edge.Up = true;
     edge.Held = false;
   }

@@ -24,6 +24,7 @@ struct AnalyticsEvent {
 
 struct ProtoAnalyticsEvents {
   static inline const AnalyticsEvent AppStart{"AppStart"};
+  static inline const AnalyticsEvent Crash{"Crash"};  // a report left by the previous run
 };
 
 // A parameter's value: missing, an integer, a floating-point number or a text.

@@ -39,6 +39,21 @@ TEST(InputState, PointersGoThroughTheirPhasesAndEndedOnesGoNextFrame) {
   EXPECT_TRUE(input.Pointers().empty());
 }
 
+TEST(InputState, MouseButtonsAreHeldApartFromThePointer) {
+  InputState input;
+  input.BeginFrame();
+  input.InjectMouseButton(MouseButton::Left, true);
+  input.InjectMouseButton(MouseButton::Right, true);
+  EXPECT_TRUE(input.MouseHeld(MouseButton::Left));
+  EXPECT_TRUE(input.MouseHeld(MouseButton::Right));
+  EXPECT_TRUE(input.Pointers().empty()) << "the pointer comes from its own events";
+  input.BeginFrame();
+  EXPECT_TRUE(input.MouseHeld(MouseButton::Right)) << "held across frames";
+  input.InjectMouseButton(MouseButton::Right, false);
+  EXPECT_FALSE(input.MouseHeld(MouseButton::Right));
+  EXPECT_TRUE(input.MouseHeld(MouseButton::Left));
+}
+
 TEST(InputState, AMouseMovingWithNoButtonDownIsNoPointer) {
   InputState input;
   input.BeginFrame();
@@ -52,8 +67,10 @@ TEST(InputState, ReleaseAllLetsGoOfKeysPadAndPointers) {
   input.InjectKey(Key::Space, true);
   input.InjectPadButton(PadButton::West, true);
   input.InjectPointerDown(1, {0, 0});
+  input.InjectMouseButton(MouseButton::Right, true);
   input.BeginFrame();
   input.ReleaseAll();
+  EXPECT_FALSE(input.MouseHeld(MouseButton::Right));
   EXPECT_FALSE(input.ButtonHeld(LogicalButton::Jump));
   EXPECT_FALSE(input.ButtonHeld(LogicalButton::Dash));
   EXPECT_TRUE(input.KeyUp(Key::Space));

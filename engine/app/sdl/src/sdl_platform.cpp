@@ -66,6 +66,22 @@ Key ToKey(SDL_Scancode code) {
   }
 }
 
+bool ToMouseButton(uint8_t button, MouseButton* out) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      *out = MouseButton::Left;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      *out = MouseButton::Right;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      *out = MouseButton::Middle;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool ToPadButton(uint8_t button, PadButton* out) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
@@ -168,6 +184,7 @@ void SdlPlatform::OpenControllers() {
 void SdlPlatform::PollEvents(InputState& input, PlatformEvents& events) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    if (eventObserver) eventObserver(event);
     switch (event.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
@@ -208,6 +225,9 @@ void SdlPlatform::PollEvents(InputState& input, PlatformEvents& events) {
         input.InjectText(event.text.text);
         break;
       case SDL_MOUSEBUTTONDOWN:
+        if (MouseButton button;
+            event.button.which != SDL_TOUCH_MOUSEID && ToMouseButton(event.button.button, &button))
+          input.InjectMouseButton(button, true);
         if (options.MouseAsPointer && event.button.button == SDL_BUTTON_LEFT &&
             event.button.which != SDL_TOUCH_MOUSEID)
           input.InjectPointerDown(InputState::MOUSE_POINTER_ID,
@@ -219,6 +239,9 @@ void SdlPlatform::PollEvents(InputState& input, PlatformEvents& events) {
                                   {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
         break;
       case SDL_MOUSEBUTTONUP:
+        if (MouseButton button;
+            event.button.which != SDL_TOUCH_MOUSEID && ToMouseButton(event.button.button, &button))
+          input.InjectMouseButton(button, false);
         if (options.MouseAsPointer && event.button.button == SDL_BUTTON_LEFT &&
             event.button.which != SDL_TOUCH_MOUSEID)
           input.InjectPointerUp(InputState::MOUSE_POINTER_ID,

@@ -5,13 +5,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
+#include <spdlog/spdlog.h>
+#include <stdexcept>
 #include "engine/app/log_capture.h"
 #include "framework/services/analytics/analytics.h"
 #include "framework/services/analytics/analytics_provider_beacon.h"
+#include "framework/services/analytics/crash_reporter.h"
 #include "tools/analytics-collector/analytics_collector.h"
 
 namespace Foundry::Proto {
@@ -242,6 +246,91 @@ TEST_F(BeaconTest, EventsOfAKilledProcessAreDeliveredByTheNextStart) {
     ids.insert(event["event_id"].get<std::string>());
   EXPECT_EQ(Delivered().size(), 6u);
   EXPECT_EQ(ids.size(), 6u);
+}
+
+// A crash writes its report; the next start sends it as one "crash" event and removes the file.
+TEST_F(BeaconTest, ACrashLeavesAReportThatTheNextStartSends) {
+  struct Case {
+    const char* Name;
+    void (*Crash)();
+    int Signal;
+    const char* SignalName;
+    const char* Exception;
+  };
+  const Case cases[] = {
+      {"a fatal signal", [] { ::raise(SIGSEGV); }, SIGSEGV, "SIGSEGV", ""},
+      // On a thread of its own: the test runner would catch it on this one.
+      {"an uncaught exception",
+       [] { std::thread([] { throw std::runtime_error("the data ran out"); }).join(); }, SIGABRT, "SIGABRT",
+       "the data ran out"},
+  };
+  collector.Stop();  // no server thread while forking
+  std::filesystem::create_directories(folder);
+  size_t sent = 0;
+  for (const Case& c : cases) {
+    const std::filesystem::path report = folder / CrashReporter::FILE_NAME;
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      CrashReporter::Install({report, 348, "0.9.0 (abc1234)"});
+      spdlog::info("loading the meadow");
+      spdlog::warn("the meadow is missing a cloud");
+      c.Crash();
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.Name;
+    EXPECT_EQ(WTERMSIG(status), c.Signal) << c.Name << ": the default action ends the process";
+
+    const auto read = CrashReporter::ReadReport(report);
+    ASSERT_TRUE(read.has_value()) << c.Name;
+    EXPECT_EQ(read->Signal, c.SignalName) << c.Name;
+    EXPECT_EQ(read->BuildCode, 348) << c.Name;
+    EXPECT_EQ(read->Version, "0.9.0 (abc1234)") << c.Name;
+    EXPECT_EQ(read->Exception, c.Exception) << c.Name;
+    EXPECT_NE(read->Log.find("[info] loading the meadow\n[warning] the meadow is missing a cloud"),
+              std::string::npos)
+        << c.Name << ": " << read->Log;
+    EXPECT_FALSE(read->Backtrace.empty()) << c.Name;
+
+    ASSERT_TRUE(collector.Start());
+    Beacon& beacon = StartBeacon(Settings());
+    ASSERT_TRUE(CrashReporter::SendPendingReport(report)) << c.Name;
+    EXPECT_FALSE(std::filesystem::exists(report)) << c.Name;
+    EXPECT_FALSE(CrashReporter::SendPendingReport(report)) << c.Name << ": sent once";
+    ASSERT_TRUE(RunUntil([&] { return beacon.QueuedEvents() == 0 && !beacon.PostInFlight(); }));
+    const auto events = Delivered();
+    ASSERT_EQ(events.size(), ++sent) << c.Name << ": one event per crash";
+    EXPECT_EQ(events.back()["name"], "crash");
+    EXPECT_EQ(events.back()["parameters"]["signal"], c.SignalName);
+    EXPECT_EQ(events.back()["parameters"]["build_code"], 348);
+    EXPECT_EQ(events.back()["parameters"]["exception"], c.Exception);
+    Beacon::Reset();
+    collector.Stop();
+  }
+}
+
+TEST(CrashReport, AReportThatDoesNotReadIsNoEvent) {
+  const auto folder = std::filesystem::temp_directory_path() / ("crash-report-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* Name;
+    const char* Text;
+    bool Reads;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"no signal line", "build: 3\nversion: x\n", false},
+      {"the smallest report", "signal: SIGBUS\n", true},
+  };
+  for (const Case& c : cases) {
+    const auto file = folder / "report.txt";
+    std::ofstream(file) << c.Text;
+    EXPECT_EQ(CrashReporter::ReadReport(file).has_value(), c.Reads) << c.Name;
+  }
+  EXPECT_FALSE(CrashReporter::ReadReport(folder / "absent.txt").has_value());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
