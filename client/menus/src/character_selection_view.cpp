@@ -1,0 +1,305 @@
+#include "client/menus/character_selection_view.h"
+
+#include <algorithm>
+
+#include "client/lobby/message_boxes.h"
+#include "client/meta/game_settings.h"
+#include "client/meta/player_model.h"
+#include "client/meta/profile_save.h"
+#include "engine/app/preference_store.h"
+#include "engine/app/ui/layout.h"
+#include "engine/app/ui/theme.h"
+#include "framework/services/audio/meta_audio_manager.h"
+#include "framework/services/effects/effects.h"
+
+namespace client {
+
+namespace ui = lattice::app::ui;
+using Foundry::Proto::AudioClipType;
+using Foundry::Proto::MetaAudioManager;
+using lattice::app::Color;
+
+namespace {
+
+bool Has(const std::vector<std::string>& list, const std::string& id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+std::string IdleSprite(const std::string& id) {
+  const GameSettings& settings = GameSettings::Instance();
+  const PlayerAnimationSettings* character = settings.FindCharacter(id);
+  return character != nullptr && !character->Idle.empty() ? character->Idle.front().Name : std::string();
+}
+
+std::string NameOf(const std::string& id) {
+  const GameSettings& settings = GameSettings::Instance();
+  return settings.FindCharacter(id) != nullptr ? settings.GetName(id) : id;
+}
+
+}  // namespace
+
+// --- Item ---
+
+CharacterSelectionItem::CharacterSelectionItem(std::string id) : Button(id), Id(std::move(id)) {
+  const ui::Theme& theme = ui::CurrentTheme();
+  SetColors({theme.Panel, Color::Hex(0xF4FAFF), Color::Hex(0xE6F1FB), theme.Panel});
+  Look().Radius = 32;
+  Look().Depth = 8;
+  Look().DepthColor = theme.FieldOutline;
+
+  selectedMarker = &Emplace<ui::Image>("selectedMarker", ui::ImageKind::Panel);
+  selectedMarker->Stretch(-10, -10, -10, -10);
+  static_cast<ui::Image*>(selectedMarker)->SetColor(Color{255, 255, 255, 1});  // the ring only
+  static_cast<ui::Image*>(selectedMarker)->Look() = {42, false, 10, theme.Primary, 0, {}};
+  selectedMarker->SetRaycastTarget(false);
+
+  auto& glow = Emplace<ui::Image>("Glow", ui::ImageKind::Circle);
+  glow.Place({0.5f, 0}, {0, 26}, {170, 170}, {0.5f, 0});
+  glow.SetColor(Color::Hex(0xE3F4FF));
+  glow.SetRaycastTarget(false);
+  heroImage = &Emplace<ui::Image>("heroImage");
+  heroImage->Place({0.5f, 0}, {0, 14}, {190, 190}, {0.5f, 0});
+  heroImage->SetPreserveAspect(true);
+  heroImage->SetRaycastTarget(false);
+  lockedHeroImage = &Emplace<ui::Image>("lockedHeroImage");
+  lockedHeroImage->Place({0.5f, 0}, {0, 14}, {190, 190}, {0.5f, 0});
+  lockedHeroImage->SetPreserveAspect(true);
+  lockedHeroImage->SetColor(Color::Hex(0x3A3D5C, 235));  // a silhouette
+  lockedHeroImage->SetRaycastTarget(false);
+
+  nameText = &Emplace<ui::Label>("nameText");
+  nameText->Place({0.5f, 1}, {0, -14}, {230, 60}, {0.5f, 1});
+  nameText->SetStyle({theme.MinText + 2, theme.Text, lattice::app::FontFace::Rounded, 0, theme.Text});
+  nameText->SetAlignment(ui::Alignment::Center);
+  nameText->SetOverflow(ui::TextOverflow::ShrinkToFit);
+
+  lockedStateObject = &Emplace<ui::Image>("lockedStateObject", ui::ImageKind::Circle);
+  lockedStateObject->Place({0.5f, 0}, {0, 70}, {96, 96}, {0.5f, 0});
+  static_cast<ui::Image*>(lockedStateObject)->SetColor(theme.Text.WithAlpha(220));
+  lockedStateObject->SetRaycastTarget(false);
+  auto& lock = lockedStateObject->Emplace<ui::Image>("Lock");
+  lock.SetSprite("ui/icons/lock");
+  lock.SetPreserveAspect(true);
+  lock.SetRaycastTarget(false);
+  lock.Stretch(20, 18, 20, 22);
+
+  newNotification = &Emplace<ui::Image>("newNotification", ui::ImageKind::Panel);
+  newNotification->Place({1, 0}, {14, -18}, {120, 58}, {1, 0});
+  static_cast<ui::Image*>(newNotification)->SetColor(theme.Danger);
+  static_cast<ui::Image*>(newNotification)->Look().Radius = 29;
+  newNotification->SetRaycastTarget(false);
+  auto& badge = newNotification->Emplace<ui::Label>("Text");
+  badge.Stretch(0, 0, 0, 4);
+  badge.SetStyle({theme.MinText + 2, theme.TextOnColor, lattice::app::FontFace::Rounded, 0, theme.Text});
+  badge.SetAlignment(ui::Alignment::Center);
+  badge.SetText("NEW");
+}
+
+void CharacterSelectionItem::Setup(const std::string& id, bool selected) {
+  PlayerModel& profile = PlayerModel::Instance();
+  Id = id;
+  SetName(id);
+  const bool unlocked = Has(profile.UnlockedCharacters, id);
+  const bool seen = Has(profile.SeenUnlockedCharacters, id);
+  if (unlocked && !seen) profile.SeenUnlockedCharacters.push_back(id);
+  newNotification->SetActive(unlocked && !seen);
+  const std::string sprite = IdleSprite(id);
+  heroImage->SetSprite(sprite);
+  lockedHeroImage->SetSprite(sprite);
+  heroImage->SetActive(unlocked);
+  lockedHeroImage->SetActive(!unlocked);
+  lockedStateObject->SetActive(!unlocked);
+  selectedMarker->SetActive(selected);
+  nameText->SetText(unlocked ? NameOf(id) : "Locked");
+  nameText->SetColor(unlocked ? ui::CurrentTheme().Text : ui::CurrentTheme().TextMuted);
+}
+
+void CharacterSelectionItem::OnClick(const ui::PointerEvent&) {
+  if (Interactable()) Clicked();
+}
+
+void CharacterSelectionItem::Clicked() {
+  OnClicked.Emit(*this);
+}
+
+// --- Screen ---
+
+CharacterSelectionView::CharacterSelectionView(lattice::app::TweenManager& tweenManager,
+                                               std::function<void()> refreshMenu)
+    : UIScreen<CharacterSelectionView>("CharacterSelectionView"),
+      tweens(tweenManager),
+      refreshMainMenu(std::move(refreshMenu)) {
+  const ui::Theme& theme = ui::CurrentTheme();
+  Stretch();
+  auto& sky = Emplace<ui::Image>("Backdrop", ui::ImageKind::Rectangle);
+  sky.Stretch();
+  sky.SetColor(Color::Hex(0x7FD3FF));
+  auto& hill = Emplace<ui::Image>("Hill", ui::ImageKind::Circle);
+  hill.Place({0.5f, 1}, {0, 1250}, {3600, 1900}, {0.5f, 0.5f});
+  hill.SetColor(Color::Hex(0x9AD77E));
+  hill.SetRaycastTarget(false);
+
+  auto& back = Emplace<ui::Button>("BackButtonPress", "");
+  back.Place({0, 0}, {48, 40}, {150, 130}, {0, 0});
+  back.SetColors(theme.SecondaryButton());
+  auto& arrow = back.Emplace<ui::Label>("Arrow");
+  arrow.Stretch(0, 0, 0, 10);
+  arrow.SetStyle({theme.TitleText, theme.TextOnColor, lattice::app::FontFace::Rounded, 0, theme.Text});
+  arrow.SetAlignment(ui::Alignment::Center);
+  arrow.SetText("<");
+  back.AddComponent<Foundry::Proto::PressedButtonTransition>(tweens);
+  Keep(back.OnClicked.Subscribe([this] { BackButtonPress(); }));
+
+  auto& title = Emplace<ui::Image>("Title", ui::ImageKind::Panel);
+  title.Place({0.5f, 0}, {0, 40}, {640, 130}, {0.5f, 0});
+  title.SetColor(theme.Panel);
+  title.Look().Radius = 62;
+  title.SetRaycastTarget(false);
+  auto& titleText = title.Emplace<ui::Label>("Text");
+  titleText.Stretch(0, 0, 0, 8);
+  titleText.SetStyle(theme.TitleStyle());
+  titleText.SetFontSize(theme.HeadingText + 12);
+  titleText.SetAlignment(ui::Alignment::Center);
+  titleText.SetText("Characters");
+
+  // The selected character, large.
+  heroCard = &Emplace<ui::Image>("HeroCard", ui::ImageKind::Panel);
+  static_cast<ui::Image*>(heroCard)->SetColor(theme.Panel);
+  static_cast<ui::Image*>(heroCard)->Look().Radius = 48;
+  heroCard->SetRaycastTarget(false);
+  auto& halo = heroCard->Emplace<ui::Image>("Halo", ui::ImageKind::Circle);
+  halo.Place({0.5f, 0.5f}, {0, -40}, {420, 420}, {0.5f, 0.5f});
+  halo.SetColor(Color::Hex(0xFFE9A8));
+  halo.SetRaycastTarget(false);
+  selectedHeroImage = &Emplace<ui::Image>("selectedHeroImage");
+  selectedHeroImage->SetPreserveAspect(true);
+  selectedHeroImage->SetRaycastTarget(false);
+  heroName = &Emplace<ui::Label>("heroName");
+  heroName->SetStyle({theme.HeadingText, theme.Text, lattice::app::FontFace::Rounded, 0, theme.Text});
+  heroName->SetAlignment(ui::Alignment::Center);
+  heroName->SetOverflow(ui::TextOverflow::ShrinkToFit);
+
+  // The list.
+  list = &Emplace<ui::ScrollView>("List");
+  list->SetColor(theme.Panel.WithAlpha(110));
+  list->Look().Radius = 48;
+  list->Horizontal = false;
+  list->Vertical = true;
+  auto& content = list->Content();
+  content.SetAnchors({0, 0}, {1, 0});
+  content.SetSizeDelta({0, 0});
+  content.SetContentSizeFit(ui::FitMode::Unconstrained, ui::FitMode::PreferredSize);
+  auto& items = content.Emplace<ui::Node>("Items");
+  items.Stretch();
+  auto& grid = items.SetLayoutGroup<ui::GridLayoutGroup>();
+  grid.CellSize = {CharacterSelectionItem::WIDTH, CharacterSelectionItem::HEIGHT};
+  grid.CellSpacing = {36, 40};
+  grid.Pad = {30, 40, 30, 40};
+  grid.ChildAlignment = ui::Alignment::Top;
+  grid.Fit = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+  grid.Count = 4;
+  items.SetContentSizeFit(ui::FitMode::Unconstrained, ui::FitMode::PreferredSize);
+  auto& column = content.SetLayoutGroup<ui::VerticalLayoutGroup>();
+  column.ChildForceExpandWidth = true;
+  dynamicLayout = &items;
+  unlockedParent = &items;
+  lockedParent = &items;
+  Arrange(false);
+}
+
+void CharacterSelectionView::Arrange(bool portrait) {
+  arrangedFor = portrait ? 1 : 0;
+  auto* grid = static_cast<ui::GridLayoutGroup*>(dynamicLayout->GetLayoutGroup());
+  if (portrait) {
+    heroCard->Place({0.5f, 0}, {0, 210}, {960, 560}, {0.5f, 0});
+    selectedHeroImage->Place({0.5f, 0}, {0, 230}, {400, 400}, {0.5f, 0});
+    heroName->Place({0.5f, 0}, {0, 650}, {900, 100}, {0.5f, 0});
+    list->SetAnchors({0.5f, 0}, {0.5f, 1});
+    list->SetPivot({0.5f, 0});
+    list->SetAnchoredPosition({0, 810});
+    list->SetSizeDelta({980, -870});
+    grid->Count = 3;
+  } else {
+    heroCard->Place({0, 0.5f}, {70, 80}, {560, 800}, {0, 0.5f});
+    selectedHeroImage->Place({0, 0.5f}, {100, 20}, {500, 500}, {0, 0.5f});
+    heroName->Place({0, 0.5f}, {80, 360}, {540, 110}, {0, 0.5f});
+    list->SetAnchors({1, 0.5f}, {1, 0.5f});
+    list->SetPivot({1, 0.5f});
+    list->SetAnchoredPosition({-70, 80});
+    list->SetSizeDelta({1180, 800});
+    grid->Count = 4;
+  }
+  dynamicLayout->MarkLayoutDirty();
+}
+
+void CharacterSelectionView::OnFrame(const lattice::app::FrameClock&) {
+  const bool portrait = Size().Y > Size().X;
+  if ((portrait ? 1 : 0) != arrangedFor) Arrange(portrait);
+}
+
+void CharacterSelectionView::OnShowScreen(bool) {
+  SetAsLastSibling();  // above the main menu that opened it
+  RefreshUI();
+  tweens.KillTarget(this);
+  Foundry::Proto::UiFader::FadeInSimple(tweens, *this, FADE_IN_SECONDS);
+}
+
+void CharacterSelectionView::Close() {
+  if (!ActiveSelf()) return;
+  PlayUiClick();
+  tweens.KillTarget(this);
+  Foundry::Proto::UiFader::FadeOutSimple(tweens, *this, FADE_OUT_SECONDS).OnComplete([this] {
+    HideScreenInstance();
+  });
+}
+
+void CharacterSelectionView::ShowSelected() {
+  const std::string selected = PlayerModel::Instance().SelectedCharacter.value_or("");
+  selectedHeroImage->SetSprite(IdleSprite(selected));
+  heroName->SetText(NameOf(selected));
+}
+
+void CharacterSelectionView::RefreshUI() {
+  for (CharacterSelectionItem* item : characterSelectionItems) {
+    item->SetActive(false);
+    item->Destroy();
+  }
+  characterSelectionItems.clear();
+  itemClicks.clear();
+  ShowSelected();
+  PlayerModel& profile = PlayerModel::Instance();
+  const std::string selected = profile.SelectedCharacter.value_or("");
+  size_t unlockedCount = 0;
+  for (const PlayerAnimationSettings& character : GameSettings::Instance().PlayerAnimationSettings) {
+    const bool unlocked = Has(profile.UnlockedCharacters, character.Id);
+    auto& item = (unlocked ? unlockedParent : lockedParent)->Emplace<CharacterSelectionItem>(character.Id);
+    // One list: the unlocked part comes first.
+    if (unlocked) item.SetSiblingIndex(unlockedCount++);
+    item.SetActive(true);
+    characterSelectionItems.push_back(&item);
+    itemClicks.push_back(
+        item.OnClicked.Subscribe([this](CharacterSelectionItem& clicked) { Select(clicked); }));
+    item.Setup(character.Id, character.Id == selected);
+  }
+  SaveProfile("the characters seen");
+  if (refreshMainMenu) refreshMainMenu();
+  if (IsScreenInstanceVisible()) dynamicLayout->MarkLayoutDirty();
+}
+
+void CharacterSelectionView::Select(CharacterSelectionItem& item) {
+  PlayerModel& profile = PlayerModel::Instance();
+  if (!Has(profile.UnlockedCharacters, item.Id)) {
+    MetaAudioManager::Instance().PlaySFX(AudioClipType::UIBoop);
+    return;
+  }
+  PlayUiClick();
+  const std::string id = item.Id;  // the item goes in the refresh
+  profile.SelectedCharacter = id;
+  ShowSelected();
+  if (lattice::PreferenceStore::HasCurrent())
+    lattice::PreferenceStore::Current().SetString(LAST_SELECTED_SKIN_KEY, id);
+  RefreshUI();
+  if (refreshMainMenu) refreshMainMenu();
+}
+
+}  // namespace client
