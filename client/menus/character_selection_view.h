@@ -8,8 +8,9 @@
 // Node names: "CharacterSelectionView", "CharacterSelectionView/BackButtonPress",
 // ".../selectedHeroImage", ".../heroName", items by id "CharacterSelectionView/Items/<Id>" with their
 // fields ("<Id>/heroImage", "<Id>/lockedHeroImage", "<Id>/newNotification", "<Id>/lockedStateObject",
-// "<Id>/selectedMarker"). "Items" is the list (dynamicLayout): the unlocked part (unlockedParent) comes
-// before the locked part (lockedParent) in it.
+// "<Id>/selectedMarker", "<Id>/nameText"). "Items" is the list (dynamicLayout), a grid scaled down when
+// the catalogue outgrows its panel: the unlocked part (unlockedParent) comes before the locked part
+// (lockedParent) in it.
 #pragma once
 
 #include <functional>
@@ -50,6 +51,8 @@ class CharacterSelectionView : public UIScreen<CharacterSelectionView> {
  public:
   static constexpr double FADE_IN_SECONDS = 0.4;
   static constexpr double FADE_OUT_SECONDS = 0.5;
+  static constexpr float PAD = 30;
+  static constexpr float CELL_SPACING = 36;
   static constexpr const char* LAST_SELECTED_SKIN_KEY = "Lattice.Demo.UIConnect.LastSelectedSkin";
 
   // `refreshMainMenu`: the main menu's RefreshUI (empty: nothing).
@@ -75,12 +78,13 @@ class CharacterSelectionView : public UIScreen<CharacterSelectionView> {
   void Select(CharacterSelectionItem& item);
   void ShowSelected();
   void Arrange(bool portrait);
+  void FitItems();
 
   lattice::app::TweenManager& tweens;
   std::function<void()> refreshMainMenu;
   std::vector<lattice::app::Subscription> itemClicks;
   lattice::app::ui::Node* heroCard = nullptr;
-  lattice::app::ui::ScrollView* list = nullptr;
+  lattice::app::ui::Node* listPanel = nullptr;
   int arrangedFor = -1;  // 0 landscape, 1 portrait
 };
 

@@ -18,6 +18,7 @@ namespace ui = lattice::app::ui;
 using Foundry::Proto::AudioClipType;
 using Foundry::Proto::MetaAudioManager;
 using lattice::app::Color;
+using lattice::app::ui::RectTransform;
 
 namespace {
 
@@ -179,28 +180,19 @@ CharacterSelectionView::CharacterSelectionView(lattice::app::TweenManager& tween
   heroName->SetAlignment(ui::Alignment::Center);
   heroName->SetOverflow(ui::TextOverflow::ShrinkToFit);
 
-  // The list.
-  list = &Emplace<ui::ScrollView>("List");
-  list->SetColor(theme.Panel.WithAlpha(110));
-  list->Look().Radius = 48;
-  list->Horizontal = false;
-  list->Vertical = true;
-  auto& content = list->Content();
-  content.SetAnchors({0, 0}, {1, 0});
-  content.SetSizeDelta({0, 0});
-  content.SetContentSizeFit(ui::FitMode::Unconstrained, ui::FitMode::PreferredSize);
-  auto& items = content.Emplace<ui::Node>("Items");
-  items.Stretch();
+  // The list: a panel, and the items' grid over it (scaled down to fit when the catalogue outgrows it).
+  listPanel = &Emplace<ui::Image>("ListPanel", ui::ImageKind::Panel);
+  static_cast<ui::Image*>(listPanel)->SetColor(theme.Panel.WithAlpha(110));
+  static_cast<ui::Image*>(listPanel)->Look().Radius = 48;
+  static_cast<ui::Image*>(listPanel)->Look().Shadow = false;
+  auto& items = Emplace<ui::Node>("Items");
   auto& grid = items.SetLayoutGroup<ui::GridLayoutGroup>();
   grid.CellSize = {CharacterSelectionItem::WIDTH, CharacterSelectionItem::HEIGHT};
-  grid.CellSpacing = {36, 40};
-  grid.Pad = {30, 40, 30, 40};
+  grid.CellSpacing = {CELL_SPACING, CELL_SPACING};
+  grid.Pad = {PAD, PAD, PAD, PAD};
   grid.ChildAlignment = ui::Alignment::Top;
   grid.Fit = ui::GridLayoutGroup::Constraint::FixedColumnCount;
   grid.Count = 4;
-  items.SetContentSizeFit(ui::FitMode::Unconstrained, ui::FitMode::PreferredSize);
-  auto& column = content.SetLayoutGroup<ui::VerticalLayoutGroup>();
-  column.ChildForceExpandWidth = true;
   dynamicLayout = &items;
   unlockedParent = &items;
   lockedParent = &items;
@@ -209,27 +201,47 @@ CharacterSelectionView::CharacterSelectionView(lattice::app::TweenManager& tween
 
 void CharacterSelectionView::Arrange(bool portrait) {
   arrangedFor = portrait ? 1 : 0;
-  auto* grid = static_cast<ui::GridLayoutGroup*>(dynamicLayout->GetLayoutGroup());
   if (portrait) {
     heroCard->Place({0.5f, 0}, {0, 210}, {960, 560}, {0.5f, 0});
     selectedHeroImage->Place({0.5f, 0}, {0, 230}, {400, 400}, {0.5f, 0});
     heroName->Place({0.5f, 0}, {0, 650}, {900, 100}, {0.5f, 0});
-    list->SetAnchors({0.5f, 0}, {0.5f, 1});
-    list->SetPivot({0.5f, 0});
-    list->SetAnchoredPosition({0, 810});
-    list->SetSizeDelta({980, -870});
-    grid->Count = 3;
+    listPanel->Place({0.5f, 0}, {0, 810}, {980, 1050}, {0.5f, 0});
   } else {
     heroCard->Place({0, 0.5f}, {70, 80}, {560, 800}, {0, 0.5f});
     selectedHeroImage->Place({0, 0.5f}, {100, 20}, {500, 500}, {0, 0.5f});
     heroName->Place({0, 0.5f}, {80, 360}, {540, 110}, {0, 0.5f});
-    list->SetAnchors({1, 0.5f}, {1, 0.5f});
-    list->SetPivot({1, 0.5f});
-    list->SetAnchoredPosition({-70, 80});
-    list->SetSizeDelta({1180, 800});
-    grid->Count = 4;
+    listPanel->Place({1, 0.5f}, {-70, 80}, {1180, 800}, {1, 0.5f});
   }
-  dynamicLayout->MarkLayoutDirty();
+  FitItems();
+}
+
+void CharacterSelectionView::FitItems() {
+  auto* grid = static_cast<ui::GridLayoutGroup*>(dynamicLayout->GetLayoutGroup());
+  const int count = std::max(1, static_cast<int>(dynamicLayout->ChildCount()));
+  const RectTransform& area = listPanel->Transform();
+  // The column count that shows the items largest inside the panel.
+  float best = 0, width = 0, height = 0;
+  for (int columns = 1; columns <= count; ++columns) {
+    const int rows = (count + columns - 1) / columns;
+    const float w = 2 * PAD + static_cast<float>(columns) * CharacterSelectionItem::WIDTH +
+                    static_cast<float>(columns - 1) * CELL_SPACING;
+    const float h = 2 * PAD + static_cast<float>(rows) * CharacterSelectionItem::HEIGHT +
+                    static_cast<float>(rows - 1) * CELL_SPACING;
+    const float scale = std::min({1.0f, area.SizeDelta.X / w, area.SizeDelta.Y / h});
+    if (scale > best + 0.001f) {
+      best = scale;
+      width = w;
+      height = h;
+      grid->Count = columns;
+    }
+  }
+  // The grid in the middle of the panel.
+  dynamicLayout->SetAnchors(area.AnchorMin, area.AnchorMax);
+  dynamicLayout->SetPivot({0.5f, 0.5f});
+  dynamicLayout->SetSizeDelta({width, height});
+  dynamicLayout->SetAnchoredPosition({area.AnchoredPosition.X + (0.5f - area.Pivot.X) * area.SizeDelta.X,
+                                      area.AnchoredPosition.Y + (0.5f - area.Pivot.Y) * area.SizeDelta.Y});
+  dynamicLayout->SetLocalScale({best, best});
 }
 
 void CharacterSelectionView::OnFrame(const lattice::app::FrameClock&) {
@@ -283,7 +295,7 @@ void CharacterSelectionView::RefreshUI() {
   }
   SaveProfile("the characters seen");
   if (refreshMainMenu) refreshMainMenu();
-  if (IsScreenInstanceVisible()) dynamicLayout->MarkLayoutDirty();
+  FitItems();
 }
 
 void CharacterSelectionView::Select(CharacterSelectionItem& item) {
