@@ -21,6 +21,8 @@ class MapPreviewPainter {
   // Fills the painter's screen with the map of that scene name; false (and a log line) when the content
   // has no such map or its first frame cannot be built (nothing is drawn then).
   bool Paint(lattice::app::Painter& painter, std::string_view sceneName);
+  // The camera of the last picture.
+  const WorldCamera& Camera() const { return renderer.Camera(); }
 
  private:
   const content::LoadedContent& content;
