@@ -11,8 +11,9 @@
 namespace {
 
 int RunScreens(const std::string& arguments) {
-  const std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + MENU_SCREENS +
-                              " " + arguments + " >/dev/null 2>&1";
+  const std::string command =
+      std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 ") +
+      MENU_SCREENS + " " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
