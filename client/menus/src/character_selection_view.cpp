@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/lobby/message_boxes.h"
+#include "client/menus/menu_chrome.h"
 #include "client/meta/game_settings.h"
 #include "client/meta/player_model.h"
 #include "client/meta/profile_save.h"
@@ -132,36 +133,9 @@ CharacterSelectionView::CharacterSelectionView(lattice::app::TweenManager& tween
       refreshMainMenu(std::move(refreshMenu)) {
   const ui::Theme& theme = ui::CurrentTheme();
   Stretch();
-  auto& sky = Emplace<ui::Image>("Backdrop", ui::ImageKind::Rectangle);
-  sky.Stretch();
-  sky.SetColor(Color::Hex(0x7FD3FF));
-  auto& hill = Emplace<ui::Image>("Hill", ui::ImageKind::Circle);
-  hill.Place({0.5f, 1}, {0, 1250}, {3600, 1900}, {0.5f, 0.5f});
-  hill.SetColor(Color::Hex(0x9AD77E));
-  hill.SetRaycastTarget(false);
-
-  auto& back = Emplace<ui::Button>("BackButtonPress", "");
-  back.Place({0, 0}, {48, 40}, {150, 130}, {0, 0});
-  back.SetColors(theme.SecondaryButton());
-  auto& arrow = back.Emplace<ui::Label>("Arrow");
-  arrow.Stretch(0, 0, 0, 10);
-  arrow.SetStyle({theme.TitleText, theme.TextOnColor, lattice::app::FontFace::Rounded, 0, theme.Text});
-  arrow.SetAlignment(ui::Alignment::Center);
-  arrow.SetText("<");
-  back.AddComponent<Foundry::Proto::PressedButtonTransition>(tweens);
-  Keep(back.OnClicked.Subscribe([this] { BackButtonPress(); }));
-
-  auto& title = Emplace<ui::Image>("Title", ui::ImageKind::Panel);
-  title.Place({0.5f, 0}, {0, 40}, {640, 130}, {0.5f, 0});
-  title.SetColor(theme.Panel);
-  title.Look().Radius = 62;
-  title.SetRaycastTarget(false);
-  auto& titleText = title.Emplace<ui::Label>("Text");
-  titleText.Stretch(0, 0, 0, 8);
-  titleText.SetStyle(theme.TitleStyle());
-  titleText.SetFontSize(theme.HeadingText + 12);
-  titleText.SetAlignment(ui::Alignment::Center);
-  titleText.SetText("Characters");
+  Keep(AddMenuChrome(*this, tweens, "Characters", "BackButtonPress", 1250).OnClicked.Subscribe([this] {
+    BackButtonPress();
+  }));
 
   // The selected character, large.
   heroCard = &Emplace<ui::Image>("HeroCard", ui::ImageKind::Panel);

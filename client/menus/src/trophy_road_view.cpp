@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/lobby/message_boxes.h"
+#include "client/menus/menu_chrome.h"
 #include "client/meta/game_settings.h"
 #include "client/meta/map_helper.h"
 #include "client/meta/player_model.h"
@@ -248,34 +249,8 @@ TrophyRoadView::TrophyRoadView(lattice::app::TweenManager& tweenManager, TrophyR
     : UIScreen<TrophyRoadView>("TrophyRoadView"), tweens(tweenManager), hooks(std::move(roadHooks)) {
   const ui::Theme& theme = ui::CurrentTheme();
   Stretch();
-  auto& sky = Emplace<ui::Image>("Backdrop", ui::ImageKind::Rectangle);
-  sky.Stretch();
-  sky.SetColor(Color::Hex(0x7FD3FF));
-  auto& hill = Emplace<ui::Image>("Hill", ui::ImageKind::Circle);
-  hill.Place({0.5f, 1}, {0, 760}, {3400, 1900}, {0.5f, 0.5f});
-  hill.SetColor(Color::Hex(0x9AD77E));
-  hill.SetRaycastTarget(false);
-
   // The title bar: back, title, the trophy count.
-  auto& close = Emplace<ui::Button>("Close", "");
-  close.Place({0, 0}, {48, 40}, {150, 130}, {0, 0});
-  close.SetColors(theme.SecondaryButton());
-  auto& arrow = close.Emplace<ui::Label>("Arrow");
-  arrow.Stretch(0, 0, 0, 10);
-  arrow.SetStyle({theme.TitleText, theme.TextOnColor, lattice::app::FontFace::Rounded, 0, theme.Text});
-  arrow.SetAlignment(ui::Alignment::Center);
-  arrow.SetText("<");
-  close.AddComponent<Foundry::Proto::PressedButtonTransition>(tweens);
-  Keep(close.OnClicked.Subscribe([this] { Close(); }));
-
-  auto& title = Emplace<ui::Image>("Title", ui::ImageKind::Panel);
-  title.Place({0.5f, 0}, {0, 40}, {640, 130}, {0.5f, 0});
-  title.SetColor(theme.Panel);
-  title.Look().Radius = 62;
-  title.SetRaycastTarget(false);
-  AddLabel(title, "Text", theme.TitleStyle()).Stretch(0, 0, 0, 8);
-  static_cast<ui::Label*>(title.FindChild("Text"))->SetText("Trophy Road");
-  static_cast<ui::Label*>(title.FindChild("Text"))->SetFontSize(theme.HeadingText + 12);
+  Keep(AddMenuChrome(*this, tweens, "Trophy Road", "Close", 760).OnClicked.Subscribe([this] { Close(); }));
 
   auto& count = Emplace<ui::Image>("Trophies", ui::ImageKind::Panel);
   trophyCount = &count;
