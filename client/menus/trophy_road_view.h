@@ -103,6 +103,7 @@ class TrophyRoadView : public UIScreen<TrophyRoadView> {
   static constexpr double FADE_OUT_SECONDS = 0.5;
   static constexpr float SCROLL_MARGIN = -800;
   static constexpr int EMPTY_ITEMS = 2;
+  static constexpr float PORTRAIT_ZOOM = 1.3f;  // the track is larger on upright screens
 
   TrophyRoadView(lattice::app::TweenManager& tweens, TrophyRoadHooks hooks);
 

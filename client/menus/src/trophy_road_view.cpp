@@ -269,9 +269,7 @@ TrophyRoadView::TrophyRoadView(lattice::app::TweenManager& tweenManager, TrophyR
 
   // The track.
   scrollRect = &Emplace<ui::ScrollView>("scrollRect");
-  scrollRect->SetAnchors({0, 0.5f}, {1, 0.5f});
   scrollRect->SetPivot({0.5f, 0.5f});
-  scrollRect->SetSizeDelta({0, TrophyRoadTrackItem::HEIGHT + 40});
   scrollRect->SetColor(Color{0, 0, 0, 0});
   scrollRect->Horizontal = true;
   scrollRect->Vertical = false;
@@ -287,7 +285,7 @@ TrophyRoadView::TrophyRoadView(lattice::app::TweenManager& tweenManager, TrophyR
 
   hint = &AddLabel(*this, "Hint",
                    {theme.BodyText, theme.TextOnColor, lattice::app::FontFace::Rounded, 0, theme.Text});
-  hint->SetOutline(theme.TextOutline, ui::Theme::Darker(Color::Hex(0x7CC46A), 0.4f));
+  hint->SetOutline(theme.TextOutline, theme.Text.WithAlpha(200));
   hint->SetOverflow(ui::TextOverflow::Wrap);
   hint->SetText("Win trophies in matches to unlock new characters and maps!");
   Arrange(false);
@@ -295,10 +293,15 @@ TrophyRoadView::TrophyRoadView(lattice::app::TweenManager& tweenManager, TrophyR
 
 void TrophyRoadView::Arrange(bool portrait) {
   arrangedFor = portrait ? 1 : 0;
+  // Upright, the track is shown larger (its viewport still spans the screen's width).
+  const float zoom = portrait ? PORTRAIT_ZOOM : 1;
+  scrollRect->SetAnchors({0.5f - 0.5f / zoom, 0.5f}, {0.5f + 0.5f / zoom, 0.5f});
+  scrollRect->SetSizeDelta({0, TrophyRoadTrackItem::HEIGHT + 40});
+  scrollRect->SetLocalScale({zoom, zoom});
   if (portrait) {
     trophyCount->Place({0.5f, 0}, {0, 200}, {280, 114}, {0.5f, 0});
-    scrollRect->SetAnchoredPosition({0, 40});
-    hint->Place({0.5f, 0.5f}, {0, 500}, {900, 140}, {0.5f, 0});
+    scrollRect->SetAnchoredPosition({0, 20});
+    hint->Place({0.5f, 0.5f}, {0, 560}, {900, 140}, {0.5f, 0});
   } else {
     trophyCount->Place({1, 0}, {-48, 48}, {280, 114}, {1, 0});
     scrollRect->SetAnchoredPosition({0, 90});
