@@ -11,10 +11,12 @@
 //
 // Node names: "TrophyRoadView", "TrophyRoadView/Close" (the back button), "TrophyRoadView/trophiesText",
 // "TrophyRoadView/scrollRect" (its content, trackItemParent, is ".../scrollRect/Viewport/Content"), items
-// by milestone ".../Content/<Milestone>" with their fields ("<Milestone>/collectableGroup/collectButton",
-// ".../notCollectableGroup/iconImage", ".../collectableGroup/collectIconImage", ".../collectedIcon",
-// ".../nextGoal", ".../goalText", ".../rewardText", ".../progressBar/progressBarFillImage",
-// ".../progressBar/trophyPointer/progressPointerText"), fillers ".../Content/Empty".
+// by milestone ".../Content/<Milestone>" (the item is a button) with their fields "<Milestone>/goalText",
+// "<Milestone>/nextGoal", "<Milestone>/collectedIcon", "<Milestone>/Card/collectableGroup/collectButton",
+// ".../Card/collectableGroup/collectIconImage", ".../Card/notCollectableGroup/iconImage" (map rewards:
+// "collectIconMapImage", "iconMapImage"), ".../Card/rewardText",
+// "<Milestone>/progressBar/progressBarFillImage",
+// "<Milestone>/progressBar/trophyPointer/Bubble/progressPointerText"; the fillers ".../Content/Empty".
 #pragma once
 
 #include <functional>

@@ -61,7 +61,7 @@ TEST_F(ProgressionScreensTest, ACollectedCharacterPopsUpAndLightsTheMenusNewMark
   EXPECT_TRUE(MainMenuView::Instance()->collectable->ActiveSelf());
   ASSERT_TRUE(Click("MainMenuView/TrophyRoad"));
   Frames(0.5);
-  ASSERT_TRUE(Click("TrophyRoadView/scrollRect/Viewport/Content/10"));
+  ASSERT_TRUE(Click("TrophyRoadView/scrollRect/Viewport/Content/10/Card/collectableGroup/collectButton"));
   Frames(1.0);
   EXPECT_EQ(TopScreen(), "UnlockView");
   EXPECT_EQ(UnlockView::Instance()->titleLabel->Text(), "New character unlocked!");
