@@ -50,6 +50,7 @@ class SpriteRegistry;
 namespace client {
 
 class RoundTransitions;
+class MapPreviewPainter;
 
 struct GameOptions {
   int Width = 1280;
@@ -178,7 +179,8 @@ class GameApp {
   bool resultsShown = false;
   bool quickMatchRequested = false;
   bool endSessionRequested = false;
-  bool leaveRequested = false;  // the round views left the session
+  bool leaveRequested = false;                     // the round views left the session
+  std::unique_ptr<MapPreviewPainter> mapPreviews;  // the menus' map pictures, drawn from each map
   uint32_t matchesStarted = 0;
   std::unique_ptr<ScriptRunner> script;
   // The views between maps (countdown, roulette, qualified list, banners) and their spectating camera.

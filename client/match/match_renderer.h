@@ -34,6 +34,8 @@ struct MatchRenderOptions {
   const EntityViewLayer* Views = nullptr;
   float TickFraction = 1;                // 0..1 between the views' last two ticks
   const CameraFollow* Follow = nullptr;  // the camera's focus; without one the camera eases itself
+  // The map's whole extent fitted to the screen, without characters or caption (map previews).
+  bool WholeMap = false;
 };
 
 class MatchRenderer {
@@ -61,6 +63,7 @@ class MatchRenderer {
 
   void PlaceCamera(lattice::app::Painter& painter, lattice::SimFrame& frame,
                    const MatchRenderOptions& options);
+  void FitWholeMap(lattice::SimFrame& frame);
   void DrawBackground(lattice::app::Painter& painter, MapFamily family);
   void DrawGround(lattice::app::Painter& painter, lattice::SimFrame& frame, MapFamily family);
   void DrawGroundFace(lattice::app::Painter& painter, const FamilyArt& set, float left, float bottom,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -66,6 +67,16 @@ class Painter {
 
   virtual SpriteRef FindSprite(std::string_view name) = 0;
   virtual void DrawSprite(SpriteRef sprite, const Rect& destination, const SpriteDraw& how = {}) = 0;
+
+  // A picture drawn once and kept as a sprite of `name`: the first call runs `paint` on this painter
+  // into an offscreen picture of `pixelSize` (ScreenSize() is that size while it runs, clipping and
+  // opacity start afresh); later calls give the kept sprite. A painter without offscreen pictures gives
+  // an invalid ref and never calls `paint`.
+  virtual SpriteRef Picture(std::string_view name, Vec2 pixelSize,
+                            const std::function<void(Painter&)>& paint) {
+    (void)name, (void)pixelSize, (void)paint;
+    return {};
+  }
 
   // Single-line UTF-8 text; `topLeft` is the top left of the line box. Measure gives the line box.
   virtual Vec2 MeasureText(std::string_view text, const TextStyle& style) = 0;

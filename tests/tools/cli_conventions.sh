@@ -49,6 +49,7 @@ bench-relay|unexpected
 bench-client|--v=loud
 lattice-party|--width 5
 art-sheet|--cell many out.png
+menu-screens|--screen Nowhere
 TABLE
 
 # lattice-play checks its maps as lattice-match does.

@@ -14,9 +14,11 @@
 #include "client/app/reloader.h"
 #include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
+#include "client/match/map_preview.h"
 #include "client/match/match_view.h"
 #include "client/match/round_views.h"
 #include "client/menus/core_results_view.h"
+#include "client/menus/map_preview_image.h"
 #include "client/meta/game_settings.h"
 #include "client/meta/player_model.h"
 #include "client/meta/profile_save.h"
@@ -188,6 +190,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
 
 GameApp::~GameApp() {
   EndSession();
+  MapPreviewImage::SetMapPainter({});
   Reloader::ClearHooks();
   // What lives until the next reload (the debug menu) holds hooks into this app: it goes with it.
   Foundry::Proto::DontDestroyOnLoad::DestroyMarkedObjects();

@@ -6,11 +6,14 @@
 
 #include "client/app/game_app.h"
 #include "client/lobby/message_boxes.h"
+#include "client/match/map_preview.h"
 #include "client/match/match_view.h"
 #include "client/match/round_views.h"
 #include "client/menus/cheat_view.h"
 #include "client/menus/core_results_view.h"
 #include "client/menus/main_menu_view.h"
+#include "client/menus/map_preview_image.h"
+#include "client/menus/progression_screens.h"
 #include "client/menus/set_name_view.h"
 #include "client/meta/game_settings.h"
 #include "client/meta/player_model.h"
@@ -65,9 +68,7 @@ void GameApp::OpenMenus() {
 
   ResultsHooks resultsHooks;
   resultsHooks.ShowMainMenu = [this] { ShowMainMenu(); };
-  resultsHooks.RefreshMainMenu = [] {
-    if (MainMenuView* menu = MainMenuView::Instance()) menu->RefreshUI();
-  };
+  resultsHooks.RefreshMainMenu = [] { RefreshMainMenu(); };
   resultsHooks.SetTrophyBar = [](float fill, int32_t trophies) {
     if (MainMenuView* menu = MainMenuView::Instance()) {
       menu->trophySlider->SetFillAmount(fill);
@@ -89,10 +90,22 @@ void GameApp::OpenMenus() {
   resultsHooks.StopSpectations = [this] {
     if (rounds) rounds->Rules().StopSpectations();
   };
+  resultsHooks.CloseAllCoreViews = [this] {
+    if (rounds) rounds->Rules().CloseAllCoreViews();
+  };
   CoreResultsView::Create(*canvas, tweens, std::move(resultsHooks));
   canvas->Emplace<FloaterManager>(tweens, seed);
 
   MainMenuHooks menuHooks;
+  if (!mapPreviews) {
+    mapPreviews = std::make_unique<MapPreviewPainter>(*content, matchTemplate);
+    MapPreviewImage::SetMapPainter([this](lattice::app::Painter& target, std::string_view scene) {
+      return mapPreviews->Paint(target, scene);
+    });
+  }
+  // The trophy road, its unlock pop-up and the character screen, behind the main menu's buttons.
+  AddProgressionScreens(
+      *canvas, tweens, [this] { return content->Assets.get(); }, menuHooks);
   menuHooks.ShowSearching = [this] { StartQuickMatch(); };
   menuHooks.ShowNameScreen = [] { SetNameView::ShowScreen(); };
   menuHooks.ShowCheats = [] { CheatView::ShowScreen(); };
@@ -102,6 +115,7 @@ void GameApp::OpenMenus() {
 
 void GameApp::ShowMainMenu() {
   MatchView::HideScreen();
+  if (rounds) rounds->Rules().CloseAllCoreViews();
   MainMenuView::ShowScreen();
 }
 

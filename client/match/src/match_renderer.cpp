@@ -136,6 +136,7 @@ void MatchRenderer::Draw(Painter& painter, lattice::SimFrame& frame, const Match
   DrawEntities(painter, frame, family, true);  // hazards behind the ground (they rise out of it)
   DrawGround(painter, frame, family);
   DrawEntities(painter, frame, family, false);
+  if (options.WholeMap) return;
   DrawDeathBursts(painter, options);
   DrawCharacters(painter, frame, options);
   DrawCaption(painter, frame, options);
@@ -158,6 +159,11 @@ void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
     camera.CenterX = ToFloat(start.X);
     camera.CenterY = ToFloat(start.Y) + 2;
     backgroundBaseY = ToFloat(start.Y);
+  }
+  if (options.WholeMap) {
+    FitWholeMap(frame);
+    cameraPlaced = true;
+    return;
   }
   if (!options.FollowLocal) {
     cameraPlaced = true;
@@ -205,6 +211,54 @@ void MatchRenderer::PlaceCamera(Painter& painter, lattice::SimFrame& frame,
     }
   }
   cameraPlaced = true;
+}
+
+void MatchRenderer::FitWholeMap(lattice::SimFrame& frame) {
+  const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
+  const auto* statics =
+      map != nullptr ? frame.FindAsset<lattice::StaticColliderSet>(map->StaticColliders) : nullptr;
+  const auto* level = map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
+  bool any = false;
+  float left = 0, bottom = 0, right = 0, top = 0;
+  auto include = [&](float x0, float y0, float x1, float y1) {
+    left = any ? std::min(left, x0) : x0;
+    bottom = any ? std::min(bottom, y0) : y0;
+    right = any ? std::max(right, x1) : x1;
+    top = any ? std::max(top, y1) : y1;
+    any = true;
+  };
+  WorldOutline shape;
+  if (statics != nullptr) {
+    for (const auto& collider : statics->Colliders()) {
+      if (collider.IsTrigger) continue;
+      OutlineOf(collider.Shape,
+                {ToFloat(collider.Transform.Position.X), ToFloat(collider.Transform.Position.Y)},
+                ToFloat(collider.Transform.Rotation), {}, shape);
+      for (const Vec2 point : shape.View())
+        include(point.X, point.Y, point.X, point.Y);
+    }
+  }
+  if (level != nullptr) {
+    for (const auto& spawn : level->InitialSpawns)
+      include(ToFloat(spawn.Position.X), ToFloat(spawn.Position.Y), ToFloat(spawn.Position.X),
+              ToFloat(spawn.Position.Y) + 2);
+    if (level->MapType == game::MapType::Race) {
+      const float x = ToFloat(level->FinishLinePosition.X), y = ToFloat(level->FinishLinePosition.Y);
+      include(x - 2.5f, y, x + 2.5f, y + 6);
+    }
+  }
+  if (!any) return;
+  // A margin all round and some sky above the highest ground.
+  left -= 2;
+  right += 2;
+  bottom -= 1;
+  top += 3;
+  camera.PixelsPerUnit =
+      std::max(0.5f, std::min(camera.Screen.X / (right - left), camera.Screen.Y / (top - bottom)));
+  camera.CenterX = (left + right) / 2;
+  camera.CenterY = (bottom + top) / 2;
+  // The far layers stand on the picture's lower edge.
+  backgroundBaseY = camera.CenterY;
 }
 
 void MatchRenderer::DrawBackground(Painter& painter, MapFamily family) {

@@ -46,6 +46,8 @@ class SdlPainter final : public Painter {
   void Line(Vec2 from, Vec2 to, float width, Color color) override;
   SpriteRef FindSprite(std::string_view name) override;
   void DrawSprite(SpriteRef sprite, const Rect& destination, const SpriteDraw& how = {}) override;
+  SpriteRef Picture(std::string_view name, Vec2 pixelSize,
+                    const std::function<void(Painter&)>& paint) override;
   Vec2 MeasureText(std::string_view text, const TextStyle& style) override;
   void DrawText(std::string_view text, Vec2 topLeft, const TextStyle& style) override;
 

@@ -31,6 +31,9 @@ class SpriteRegistry {
   int AddFolder(const std::filesystem::path& folder);
   // Adds one sprite from SVG text under a name (generated variants, tests).
   void AddSvgText(std::string name, std::string svg);
+  // Adds a sprite that is a finished picture (a texture the registry now owns, drawn scaled at every
+  // size); its natural size is the texture's.
+  SpriteRef AddPicture(std::string name, SDL_Texture* texture);
 
   // The sprite of that name; an unknown name is logged once and gives an invalid ref (the placeholder).
   SpriteRef Find(std::string_view name);

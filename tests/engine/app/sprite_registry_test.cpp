@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app/log_capture.h"
+#include "engine/app/sdl/sdl_painter.h"
 
 namespace lattice::app {
 namespace {
@@ -158,6 +159,50 @@ TEST_F(SpriteRegistryTest, ALaterFolderOrTextReplacesAnEarlierSpriteOfTheSameNam
   pixel = DrawnPixel(registry->Find("ui/button"), 64, 64);
   EXPECT_EQ(pixel.r, 255);
   EXPECT_EQ(pixel.b, 0);
+}
+
+}  // namespace
+}  // namespace lattice::app
+
+namespace lattice::app {
+namespace {
+
+TEST_F(SpriteRegistryTest, APictureIsDrawnOnceIntoASpriteAndTheFrameGoesOnAsBefore) {
+  SdlPainter painter(renderer, registry.get());
+  painter.BeginFrame();
+  painter.PushClip({0, 0, 10, 10});
+  int paints = 0;
+  Vec2 sizeWhilePainting;
+  auto paint = [&](Painter& target) {
+    ++paints;
+    sizeWhilePainting = target.ScreenSize();
+    target.FillRect({0, 0, 16, 32}, Color::Hex(0xFF0000));  // the left half; the right stays clear
+  };
+  const SpriteRef picture = painter.Picture("previews/test", {32, 32}, paint);
+  ASSERT_TRUE(picture.Valid());
+  EXPECT_EQ(painter.Picture("previews/test", {32, 32}, paint).Index, picture.Index);
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(sizeWhilePainting, (Vec2{32, 32}));
+  EXPECT_EQ(painter.ScreenSize(), (Vec2{128, 128}));
+  EXPECT_EQ(picture.NaturalSize, (Vec2{32, 32}));
+  EXPECT_EQ(registry->Find("previews/test").Index, picture.Index);
+
+  // The frame's clip came back: a fill across the surface only reaches its top-left corner.
+  SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+  SDL_RenderClear(renderer);
+  painter.FillRect({0, 0, 128, 128}, Color::Hex(0x0000FF));
+  SDL_RenderPresent(renderer);
+  auto pixel = [&](int x, int y) {
+    return static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+  };
+  EXPECT_EQ(pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(pixel(60, 60) & 0xFFFFFF, 0xFFFFFFu);
+
+  painter.PopClip();
+  const SDL_Color left = DrawnPixel(picture, 20, 64), right = DrawnPixel(picture, 100, 64);
+  EXPECT_EQ(left.r, 255);
+  EXPECT_EQ(left.g, 0);
+  EXPECT_EQ(right.g, 255);  // clear: the white under it
 }
 
 }  // namespace

@@ -628,6 +628,44 @@ void SdlPainter::DrawSprite(SpriteRef sprite, const Rect& destination, const Spr
   }
 }
 
+SpriteRef SdlPainter::Picture(std::string_view name, Vec2 pixelSize,
+                              const std::function<void(Painter&)>& paint) {
+  if (impl->sprites == nullptr) return {};
+  if (impl->sprites->Has(name)) return impl->sprites->Find(name);
+  const int width = std::max(1, static_cast<int>(std::lround(pixelSize.X)));
+  const int height = std::max(1, static_cast<int>(std::lround(pixelSize.Y)));
+  SDL_Texture* texture =
+      SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (texture == nullptr) {
+    spdlog::warn("art: no picture '{}' at {}x{}: {}", name, width, height, SDL_GetError());
+    return {};
+  }
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  // The picture is drawn in the middle of a frame: the frame's target, size, clips and opacity come back.
+  SDL_Texture* frameTarget = SDL_GetRenderTarget(impl->renderer);
+  const Vec2 frameScreen = impl->screen;
+  std::vector<Rect> frameClips = std::move(impl->clips);
+  std::vector<float> frameOpacities = std::move(impl->opacities);
+  const float frameOpacity = impl->opacity;
+  impl->clips.clear();
+  impl->opacities.clear();
+  impl->opacity = 1;
+  impl->screen = {static_cast<float>(width), static_cast<float>(height)};
+  SDL_SetRenderTarget(impl->renderer, texture);
+  SDL_SetRenderDrawColor(impl->renderer, 0, 0, 0, 0);
+  SDL_RenderClear(impl->renderer);
+  impl->ApplyClip();
+  paint(*this);
+  SDL_SetRenderTarget(impl->renderer, frameTarget);
+  impl->screen = frameScreen;
+  impl->clips = std::move(frameClips);
+  impl->opacities = std::move(frameOpacities);
+  impl->opacity = frameOpacity;
+  impl->ApplyClip();
+  return impl->sprites->AddPicture(std::string(name), texture);
+}
+
 Vec2 SdlPainter::MeasureText(std::string_view text, const TextStyle& style) {
   const int size = Impl::PixelSize(style);
   TTF_Font* font = impl->Font(style.Face, style.Bold, size, 0);

@@ -88,8 +88,9 @@ struct SpriteRegistry::Impl {
 
   struct Sprite {
     std::string Name;
-    std::filesystem::path File;  // empty for sprites added as text
-    std::string Text;            // the SVG text of a sprite added as text
+    std::filesystem::path File;      // empty for sprites added as text
+    std::string Text;                // the SVG text of a sprite added as text
+    SDL_Texture* Picture = nullptr;  // a finished picture instead of SVG art
     bool Loaded = false;
     bool Broken = false;
     RsvgHandle* Handle = nullptr;
@@ -110,6 +111,8 @@ struct SpriteRegistry::Impl {
       Exact.clear();
       if (Handle != nullptr) g_object_unref(Handle);
       Handle = nullptr;
+      if (Picture != nullptr) SDL_DestroyTexture(Picture);
+      Picture = nullptr;
       Loaded = false;
       Broken = false;
     }
@@ -145,6 +148,12 @@ struct SpriteRegistry::Impl {
   void Load(Sprite& sprite) {
     if (sprite.Loaded) return;
     sprite.Loaded = true;
+    if (sprite.Picture != nullptr) {
+      int width = 0, height = 0;
+      SDL_QueryTexture(sprite.Picture, nullptr, nullptr, &width, &height);
+      sprite.NaturalSize = {static_cast<float>(width), static_cast<float>(height)};
+      return;
+    }
     std::string text = sprite.Text;
     if (!sprite.File.empty()) {
       std::ifstream in(sprite.File, std::ios::binary);
@@ -264,6 +273,12 @@ void SpriteRegistry::AddSvgText(std::string name, std::string svg) {
   impl->Slot(std::move(name)).Text = std::move(svg);
 }
 
+SpriteRef SpriteRegistry::AddPicture(std::string name, SDL_Texture* texture) {
+  const std::string key = name;
+  impl->Slot(std::move(name)).Picture = texture;
+  return Find(key);
+}
+
 SpriteRef SpriteRegistry::Find(std::string_view name) {
   const auto found = impl->byName.find(name);
   if (found == impl->byName.end()) {
@@ -286,6 +301,7 @@ SDL_Texture* SpriteRegistry::Texture(SpriteRef sprite, int pixelWidth, int pixel
   Impl::Sprite& entry = impl->sprites[static_cast<size_t>(sprite.Index)];
   impl->Load(entry);
   if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0) return nullptr;
+  if (entry.Picture != nullptr) return entry.Picture;
   return impl->BucketRaster(entry, pixelWidth, pixelHeight).Texture;
 }
 
@@ -294,7 +310,7 @@ SpriteRegistry::Raster SpriteRegistry::ExactRaster(SpriteRef sprite, int pixelWi
   if (!sprite.Valid() || static_cast<size_t>(sprite.Index) >= impl->sprites.size()) return {};
   Impl::Sprite& entry = impl->sprites[static_cast<size_t>(sprite.Index)];
   impl->Load(entry);
-  if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0) return {};
+  if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0 || entry.Picture != nullptr) return {};
   const uint64_t frame = impl->frame;
   Impl::ExactEntry* found = nullptr;
   for (Impl::ExactEntry& exact : entry.Exact) {
