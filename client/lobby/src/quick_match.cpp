@@ -482,8 +482,8 @@ void QuickMatch::OnEvent(uint8_t code, int32_t /*sender*/, const relay::Bytes& /
     }
   }
   phase = Phase::Starting;
-  if (OnMatchStarting) OnMatchStarting();
   StartSession(maps);
+  if (started && OnMatchStarting) OnMatchStarting();
 }
 
 // ---- The session ------------------------------------------------------------------------------------
