@@ -8,6 +8,7 @@
 
 #include "client/lobby/app_version.h"
 #include "client/lobby/reconnect_information.h"
+#include "client/lobby/relay_endpoint.h"
 #include "client/meta/map_helper.h"
 #include "quick_match_fixture.h"
 
@@ -388,6 +389,51 @@ TEST(QuickMatchReconnectRecord, StoredAsJsonAndValidUntilItsTimeout) {
   store->SetString(ReconnectInformation::PREFERENCE_KEY, "not json");
   EXPECT_FALSE(ReconnectInformation::Load().IsValid());
   lattice::PreferenceStore::SetCurrent(nullptr);
+}
+
+TEST(QuickMatchRelayEndpoint, AServerIsHostColonPortElseTheEmbeddedOne) {
+  struct Case {
+    const char* text;
+    const char* host;  // null: refused
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"relay.example.org:5055", "relay.example.org", 5055},
+      {"127.0.0.1:1", "127.0.0.1", 1},
+      {"[::1]:65535", "::1", 65535},
+      {"::1:5055", nullptr, 0},
+      {"host", nullptr, 0},
+      {":5055", nullptr, 0},
+      {"host:", nullptr, 0},
+      {"host:0", nullptr, 0},
+      {"host:65536", nullptr, 0},
+      {"host:50x", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto endpoint = ParseRelayServer(c.text, &error);
+    if (c.host == nullptr) {
+      EXPECT_FALSE(endpoint) << c.text;
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(endpoint) << c.text << ": " << error;
+    EXPECT_EQ(endpoint->Host, c.host);
+    EXPECT_EQ(endpoint->Port, c.port);
+    EXPECT_FALSE(endpoint->Embedded);
+  }
+  relay::EmbeddedServer embedded;
+  std::string error;
+  const auto offline = ResolveRelayEndpoint("", embedded, &error);
+  ASSERT_TRUE(offline) << error;
+  EXPECT_TRUE(offline->Embedded);
+  EXPECT_EQ(offline->Port, embedded.Port());
+  EXPECT_TRUE(embedded.Running());
+  setenv(RELAY_SERVER_ENVIRONMENT, "example.org:7000", 1);
+  EXPECT_EQ(ConfiguredRelayServer(""), "example.org:7000");
+  EXPECT_EQ(ConfiguredRelayServer("flag.org:1"), "flag.org:1");
+  unsetenv(RELAY_SERVER_ENVIRONMENT);
+  EXPECT_EQ(ConfiguredRelayServer(""), "");
 }
 
 }  // namespace
