@@ -54,6 +54,7 @@ struct GameOptions {
   LocalMatchSetup Match;
   lattice::app::Rect SimulatedInsets;  // a notch for development: left, top, right, bottom
   std::string DataDirectory;           // saved data (preferences, analytics queue); empty: the default
+  std::string RelayServer;  // "HOST:PORT" of a relay-server; empty: the embedded relay on loopback (offline)
 };
 
 class GameApp {
