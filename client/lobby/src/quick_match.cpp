@@ -464,7 +464,7 @@ void QuickMatch::OnDisconnected(relay::DisconnectCause cause) {
 }
 
 void QuickMatch::OnEvent(uint8_t code, int32_t /*sender*/, const relay::Bytes& /*payload*/) {
-  if (code != START_GAME_EVENT || phase == Phase::Starting || phase == Phase::InMatch) return;
+  if (code != START_GAME_EVENT || phase != Phase::Waiting) return;
   relay::Client* client = Client();
   if (client->IsMasterClient()) client->SetRoomVisible(false);
   abortWait = true;

@@ -284,6 +284,43 @@ TEST_F(QuickMatchTest, PlayersMeetOnlyWithTheSameUnlockedMaps) {
   }
 }
 
+TEST_F(QuickMatchTest, ALostServerOrABadAddressEndsTheSearchWithItsError) {
+  struct Case {
+    const char* name;
+    bool badHost;  // else the server vanishes while the search waits
+    const char* title;
+    const char* messageStart;
+  };
+  const Case cases[] = {
+      {"server gone", false, "Connection Failed", "ServerTimeout"},
+      {"unresolvable host", true, "Error",
+       "Failed to connect with app settings: 'Host: no-such-host.invalid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile(true, true);
+    slots.push_back(std::make_unique<std::unique_ptr<relay::Client>>());
+    NetworkingSettings networking;
+    networking.Host = c.badHost ? "no-such-host.invalid" : "127.0.0.1";
+    networking.Port = server.Port();
+    matches.push_back(std::make_unique<QuickMatch>(*slots.back(), World(), networking));
+    QuickMatch& match = *matches.back();
+    match.Begin();
+    if (!c.badHost) {
+      ASSERT_TRUE(Pump([&] { return match.CurrentPhase() == Phase::Waiting; }));
+      server.Kill();
+      ASSERT_TRUE(Pump([&] { return match.Error().has_value(); }));
+    }
+    ASSERT_TRUE(match.Error());
+    EXPECT_EQ(match.Error()->Title, c.title);
+    EXPECT_EQ(match.Error()->Message.rfind(c.messageStart, 0), 0u) << match.Error()->Message;
+    match.DismissError();
+    EXPECT_EQ(match.CurrentPhase(), Phase::Closed);
+    matches.clear();
+    slots.clear();
+  }
+}
+
 // ---- Pieces -----------------------------------------------------------------------------------------
 
 TEST_F(QuickMatchTest, TheMapDrawNeverRepeatsWhileMapsAreLeftAndNeverFailsWhenNoneAre) {
