@@ -24,11 +24,14 @@
 namespace client {
 
 struct SearchingHooks {
+  // Ends the running session, if any, before a search replaces the relay client it plays on.
+  std::function<void()> ShutDownSession;
   std::function<std::unique_ptr<QuickMatch>()> MakeQuickMatch;  // a search for the live profile
   std::function<void(QuickMatch&)> MatchStarting;  // the session starts: take it (QuickMatch::TakeSession)
   std::function<void()> ShowMainMenu;
   std::function<void()> HideMainMenu;
   std::function<void()> ShowGame;  // the match screen, once the match is entered
+  std::function<void()> MatchMusic;
 };
 
 class SearchingPlayersView : public UIScreen<SearchingPlayersView> {

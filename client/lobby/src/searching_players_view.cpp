@@ -135,8 +135,10 @@ void SearchingPlayersView::OnShowScreen(bool) {
       spdlog::warn("searching screen: no picture of '{}': {}", *profile.SelectedCharacter, problem.what());
     }
   }
+  if (hooks.ShutDownSession) hooks.ShutDownSession();
   search = hooks.MakeQuickMatch ? hooks.MakeQuickMatch() : nullptr;
   if (search) {
+    search->OnMatchMusic = hooks.MatchMusic;
     search->OnError = [this](const QuickMatchError& error) { ShowError(error); };
     search->OnClosed = [this] { Close(); };
     search->OnMatchStarting = [this] {

@@ -21,6 +21,8 @@ class SearchingPlayersViewTest : public QuickMatchTest {
     QuickMatchTest::SetUp();
     canvas.SetScreenSize({1920, 1080});
     SearchingHooks hooks;
+    hooks.ShutDownSession = [this] { taken.reset(); };
+    hooks.MatchMusic = [this] { ++musicStarted; };
     hooks.MakeQuickMatch = [this] {
       slots.push_back(std::make_unique<std::unique_ptr<relay::Client>>());
       QuickMatchWorld world = World();
@@ -67,7 +69,7 @@ class SearchingPlayersViewTest : public QuickMatchTest {
   SearchingPlayersView* view = nullptr;
   std::unique_ptr<relay::Client>* searchClient = nullptr;
   std::unique_ptr<QuickMatchSession> taken;
-  int mainMenuShown = 0, mainMenuHidden = 0, gameShown = 0;
+  int mainMenuShown = 0, mainMenuHidden = 0, gameShown = 0, musicStarted = 0;
 };
 
 TEST_F(SearchingPlayersViewTest, TheTutorialLoadsAloneAndHandsItsSessionOver) {
@@ -82,6 +84,7 @@ TEST_F(SearchingPlayersViewTest, TheTutorialLoadsAloneAndHandsItsSessionOver) {
             view->tipTexts.end());
   ASSERT_TRUE(Frames(1200, [&] { return taken && taken->SentPlayer(); }));
   EXPECT_EQ(mainMenuHidden, 1);
+  EXPECT_EQ(musicStarted, 1);
   EXPECT_TRUE(view->IsScreenInstanceVisible()) << "until the match is entered";
   view->OnCoreGameEntered();
   EXPECT_FALSE(view->IsScreenInstanceVisible());
