@@ -65,6 +65,7 @@ class SearchingPlayersView : public UIScreen<SearchingPlayersView> {
 
  private:
   void Refresh();
+  void Compose(bool portrait);
   void Close();
   void ShowError(const QuickMatchError& error);
 
@@ -72,6 +73,11 @@ class SearchingPlayersView : public UIScreen<SearchingPlayersView> {
   SearchingHooks hooks;
   std::unique_ptr<QuickMatch> search;
   lattice::app::ui::Node* card = nullptr;
+  lattice::app::ui::Node* columnNode = nullptr;
+  lattice::app::ui::Node* farHillNode = nullptr;
+  lattice::app::ui::Node* hillNode = nullptr;
+  std::vector<lattice::app::ui::Node*> sceneryClouds;
+  bool composedPortrait = false;
   std::mt19937 random{std::random_device{}()};
   double shownSeconds = 0;
   bool closing = false;
