@@ -74,6 +74,7 @@ struct GameOptions {
   // Scripted development runs: the debug menu opens at this frame (0: never), the profiler overlay is on.
   uint64_t OpenDebugMenuAtFrame = 0;
   bool ProfilerHud = false;
+  std::string RelayServer;  // "HOST:PORT" of a relay-server; empty: the embedded relay on loopback (offline)
 };
 
 class GameApp {

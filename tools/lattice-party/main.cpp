@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/app/game_app.h"
+#include "client/lobby/relay_endpoint.h"
 #include "client/match/match_viewer.h"
 #include "engine/cli/cli.h"
 
@@ -69,12 +70,20 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
   cli.add_option("--lose-connection", options.LoseConnectionAtFrame,
                  "development: the connection is lost at this frame (the match screen's Connection Failed)");
+  std::string server;
+  cli.add_option("--server", server,
+                 "HOST:PORT of a relay-server to play on (else LATTICE_RELAY_SERVER; else offline through a "
+                 "relay inside the game)");
   if (const auto exit = lattice::cli::Parse("lattice-party", cli, argc, argv)) return *exit;
   for (const std::string& shot : screenshots) {
     std::string problem;
     if (!ParseFrameShot(shot, options.Screenshots, &problem))
       return lattice::cli::UsageError("lattice-party", problem);
   }
+  options.RelayServer = client::ConfiguredRelayServer(server);
+  if (std::string problem;
+      !options.RelayServer.empty() && !client::ParseRelayServer(options.RelayServer, &problem))
+    return lattice::cli::UsageError("lattice-party", problem);
   if (portrait) std::swap(options.Width, options.Height);
   if (!scriptFile.empty()) {
     std::ifstream file(scriptFile);

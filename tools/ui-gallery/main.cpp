@@ -2,7 +2,9 @@
 // states, toggles, a drop-down with a disabled option, text fields, rich text, a scrolled grid, a
 // dialog-like and an error-pop-up-like panel, a fade stopped halfway and the on-screen controls.
 //   ui-gallery [--screenshot FILE.png] [--width W --height H] [--safe-area L,T,R,B] [--open-dropdown]
-// With --screenshot it draws a few frames, writes the picture and exits (0 on success).
+//              [--screen searching|searching-tutorial]
+// With --screenshot it draws a few frames, writes the picture and exits (0 on success). --screen shows one
+// of the game's screens instead of the gallery, live (the quick-match screen searches on a local relay).
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -23,6 +25,7 @@
 #include "engine/app/ui/theme.h"
 #include "engine/app/ui/tweens.h"
 #include "engine/app/ui/widgets.h"
+#include "searching_screen.h"
 
 namespace {
 
@@ -417,6 +420,9 @@ int main(int argc, char** argv) {
   cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--safe-area", safeInsets, "Simulated safe-area insets in pixels: LEFT,TOP,RIGHT,BOTTOM");
   cli.add_flag("--open-dropdown", openDropdown, "Show the drop-down's list open");
+  std::string screen;
+  cli.add_option("--screen", screen, "Show a game screen instead of the gallery")
+      ->check(CLI::IsMember({"searching", "searching-tutorial"}));
   CLI11_PARSE(cli, argc, argv);
 
   Insets insets;
@@ -455,9 +461,22 @@ int main(int argc, char** argv) {
     InputState input;
     TweenManager tweens;
     FrameClock clock;
-    Gallery gallery = BuildGallery(canvas);
-    Arrange(canvas, gallery);
-    if (openDropdown) {
+    std::unique_ptr<SearchingScreenPreview> preview;
+    Gallery gallery;
+    if (!screen.empty()) {
+      sprites.AddFolder(std::string(LATTICE_SOURCE_CONTENT) + "/art");
+      std::string error;
+      preview = SearchingScreenPreview::Create(canvas, tweens, screen == "searching" ? "regular" : "tutorial",
+                                               &error);
+      if (!preview) {
+        std::fprintf(stderr, "ui-gallery: %s\n", error.c_str());
+        return 1;
+      }
+    } else {
+      gallery = BuildGallery(canvas);
+      Arrange(canvas, gallery);
+    }
+    if (openDropdown && gallery.dropdown != nullptr) {
       painter.BeginFrame();
       canvas.Layout(painter);
       gallery.dropdown->Open();
@@ -475,8 +494,9 @@ int main(int argc, char** argv) {
         Feed(event, input, canvas, &quit);
       if (!(canvas.ScreenSize() == lastSize)) {
         lastSize = canvas.ScreenSize();
-        Arrange(canvas, gallery);
+        if (!preview) Arrange(canvas, gallery);
       }
+      if (preview) preview->Service();
       clock.Advance(1.0 / 60);
       canvas.Dispatch(input);
       canvas.Update(clock);
@@ -485,7 +505,7 @@ int main(int argc, char** argv) {
       SDL_SetRenderDrawColor(renderer, 0x7F, 0xD3, 0xFF, 255);
       SDL_RenderClear(renderer);
       canvas.PaintTree(painter);
-      if (headless && ++frame >= 3) {
+      if (headless && ++frame >= 3 && (!preview || preview->Ready(clock))) {
         std::string error;
         if (!SaveRendererScreenshot(renderer, screenshot, &error)) {
           std::fprintf(stderr, "ui-gallery: %s\n", error.c_str());
