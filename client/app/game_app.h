@@ -19,6 +19,7 @@
 #include "client/app/match_plan.h"
 #include "client/app/script_runner.h"
 #include "client/app/startup_sequence.h"
+#include "client/lobby/searching_players_view.h"
 #include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
 #include "client/match/match_hud.h"
@@ -30,6 +31,7 @@
 #include "engine/app/tween.h"
 #include "engine/app/ui/automation.h"
 #include "engine/app/ui/canvas.h"
+#include "engine/net/embedded_server.h"
 
 namespace Foundry::Proto {
 class DebugOverlay;
@@ -74,6 +76,7 @@ struct GameOptions {
   // Scripted development runs: the debug menu opens at this frame (0: never), the profiler overlay is on.
   uint64_t OpenDebugMenuAtFrame = 0;
   bool ProfilerHud = false;
+  bool Online = false;      // PLAY quick-matches through the relay (the embedded one unless RelayServer)
   std::string RelayServer;  // "HOST:PORT" of a relay-server; empty: the embedded relay on loopback (offline)
 };
 
@@ -116,6 +119,10 @@ class GameApp {
   void AdvanceSession(const lattice::app::FrameClock& clock);
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
+  void AttachSession(uint32_t seed);
+  // The session has a frame to show (a networked one has none until its room started it).
+  bool HasFrame() { return session && session->Runner() != nullptr && session->Runner()->IsRunning(); }
+  SearchingHooks SearchingHooksOfTheApp();
   void SetupDebugOverlay();
   void OpenEmptyScene();
   lattice::Task<void> RunStartupAgain();
@@ -151,7 +158,8 @@ class GameApp {
   SimEventHub hub;
   std::unique_ptr<content::LoadedContent> content;
   game::RuntimeConfig matchTemplate;
-  std::unique_ptr<LocalMatchSession> session;
+  std::unique_ptr<MatchSession> session;  // a local match, or one through the relay
+  relay::EmbeddedServer embeddedRelay;    // the relay inside the game, started by an online search
   bool sessionShutDown = false;  // the match screen shut the session down; its last frame stays drawn
   std::unique_ptr<LocalInput> localInput;
   MatchRenderer world;

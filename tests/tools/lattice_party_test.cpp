@@ -122,6 +122,22 @@ TEST(LatticeParty, AScriptedFirstJourneyEndsInTheMainMenuWithTheTrophiesSaved) {
   EXPECT_EQ(profile.Trophies, first + next);
 }
 
+// The same first steps through the relay inside the game: the search screen, the tutorial's room of one,
+// the first match's room of 20 with bots, the results; in real time, as the relay keeps real time.
+TEST(LatticeParty, AnOnlineJourneyQuickMatchesThroughTheRelayInsideTheGame) {
+  const GameRun run("party-online");
+  ASSERT_EQ(run.Game("--online --script " + std::string(ONLINE_JOURNEY_SCRIPT)), 0) << run.Errors();
+  for (const char* picture : {"online-0-tutorial.png", "online-1-first-match.png", "online-2-results.png"}) {
+    const auto facts = tools::testing::ReadPicture((run.folder / picture).string());
+    ASSERT_TRUE(facts.Loaded) << picture;
+    EXPECT_GT(facts.Colours, 50u) << picture << ": the picture is (nearly) blank";
+  }
+  const client::PlayerModel profile = run.SavedProfile();
+  EXPECT_TRUE(profile.TutorialDone);
+  EXPECT_TRUE(profile.FirstMatchPlayed);
+  EXPECT_GT(profile.Trophies, 0);
+}
+
 TEST(LatticeParty, AFailedStepNamesItselfAndTheScreensAndABadScriptIsAUsageError) {
   struct Case {
     const char* Name;

@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
   cli.add_option("--lose-connection", options.LoseConnectionAtFrame,
                  "development: the connection is lost at this frame (the match screen's Connection Failed)");
+  cli.add_flag("--online", options.Online,
+               "PLAY quick-matches through the relay: the one inside the game on loopback, or --server's");
   std::string server;
   cli.add_option("--server", server,
                  "HOST:PORT of a relay-server to play on (else LATTICE_RELAY_SERVER; else offline through a "
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
       return lattice::cli::UsageError("lattice-party", problem);
   }
   options.RelayServer = client::ConfiguredRelayServer(server);
+  if (!options.RelayServer.empty()) options.Online = true;
   if (std::string problem;
       !options.RelayServer.empty() && !client::ParseRelayServer(options.RelayServer, &problem))
     return lattice::cli::UsageError("lattice-party", problem);

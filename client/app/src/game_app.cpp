@@ -14,6 +14,7 @@
 #include "client/app/reloader.h"
 #include "client/app/startup_sequence.h"
 #include "client/lobby/message_boxes.h"
+#include "client/lobby/ui_main.h"
 #include "client/match/map_preview.h"
 #include "client/match/match_view.h"
 #include "client/match/round_views.h"
@@ -147,7 +148,7 @@ std::unique_ptr<GameApp> GameApp::Create(const GameOptions& options, std::string
   self->results.push_back(self->hub.Subscribe<game::EventMatchStartCounter>(
       [self](const game::EventMatchStartCounter& e, const lattice::EventInfo&) {
         MatchView* view = MatchView::Instance();
-        if (view == nullptr || !self->session) return;
+        if (view == nullptr || !self->HasFrame()) return;
         lattice::SimFrame predicted = self->session->Runner()->View(true);
         view->OnMatchStartCounter(e.CounterValue, &predicted, true);
       }));
@@ -379,14 +380,24 @@ bool GameApp::StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig
     localInput = std::make_unique<LocalInput>(loop->Input(), options.DevelopmentBuild);
     localInput->SubscribeDebugWrites(hub);
   }
-  session = LocalMatchSession::Create(*content, configTemplate, setup, error);
-  if (!session) return false;
-  session->SetInputPoll([this] { return localInput->PollWire(); });
+  std::unique_ptr<LocalMatchSession> local =
+      LocalMatchSession::Create(*content, configTemplate, setup, error);
+  if (!local) return false;
+  local->SetInputPoll([this] { return localInput->PollWire(); });
+  const int32_t mapsToPlay = local->Config().MapsToPlay;
+  session = std::move(local);
+  AttachSession(static_cast<uint32_t>(setup.Seed));
+  spdlog::info("match: {} map(s), you against {} bots", mapsToPlay, std::clamp(setup.Players, 1, 20) - 1);
+  return true;
+}
+
+// The screens, views and camera take up a session whose first frame exists.
+void GameApp::AttachSession(uint32_t seed) {
   hub.Attach(&session->Runner()->Events());
   views.SetLocalSlot(session->LocalSlot());
   // Bots' skins and bursts are this client's own draw; scripted runs draw from the match seed, so their
   // pictures repeat.
-  views.SetSeed(options.FakeClock ? static_cast<uint32_t>(setup.Seed) : std::random_device{}());
+  views.SetSeed(options.FakeClock ? seed : std::random_device{}());
   follow.offset = {0, 1.5f};
   follow.focusRadius = 1.5f;
   views.OnBound = [this](CharacterView& view) { follow.SetTarget(view.Current); };
@@ -401,9 +412,6 @@ bool GameApp::StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig
   }
   if (rounds) rounds->OnSessionStarted();
   Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
-  spdlog::info("match: {} map(s), you against {} bots", session->Config().MapsToPlay,
-               std::clamp(setup.Players, 1, 20) - 1);
-  return true;
 }
 
 namespace {
@@ -422,7 +430,7 @@ std::string NameOf(lattice::SimFrame& frame, lattice::EntityHandle entity) {
 
 // Position 1 on the last map wins the match; the local player also hears of each of its own results.
 void GameApp::OnResult(lattice::EntityHandle entity, int32_t slot, int position, bool qualified) {
-  if (!session) return;
+  if (!HasFrame()) return;
   lattice::SimFrame frame = session->Runner()->View(false);
   const bool local = slot == session->LocalSlot();
   // The local player's match is over when it is out, or when it placed on the last map.
@@ -458,6 +466,9 @@ void GameApp::WireSteps() {
     const bool debugMenuInUse = UpdateDebugOverlay();
     if (loop->Input().KeyDown(lattice::app::Key::Escape) && !debugMenuInUse) loop->RequestQuit(0);
     if (script) script->BeginFrame(loop->Clock());
+  };
+  steps.ServiceRelay = [] {
+    if (UIMain::Client) UIMain::Client->Service();  // the shared matchmaking client's callbacks
   };
   steps.AdvanceSession = [this](const lattice::app::FrameClock& clock) { AdvanceSession(clock); };
   steps.UpdateScreens = [this](const lattice::app::FrameClock& clock) {
@@ -507,6 +518,14 @@ void GameApp::WireSteps() {
   };
 }
 
+namespace {
+bool IsMatchDecided(lattice::SessionRunner* runner) {
+  if (runner == nullptr || !runner->IsRunning()) return false;
+  lattice::SimFrame verified = runner->View(false);
+  return game::FinishSystem::IsMatchDecided(verified);
+}
+}  // namespace
+
 void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
   RunFlowRequests();
   if (options.StartAtMenus && resultsDueFrame && !resultsShown && clock.Frame() >= *resultsDueFrame)
@@ -519,7 +538,7 @@ void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
     loop->RequestQuit(1);
     return;
   }
-  if (session->IsDecided()) {
+  if (IsMatchDecided(session->Runner())) {
     decidedAtFrame = clock.Frame();
     if (MatchView* view = MatchView::Instance(); view != nullptr && !winner.empty())
       view->ShowBanner(winner == "you" ? std::string("You won the match!") : winner + " won the match",
@@ -537,7 +556,7 @@ void GameApp::AdvanceSession(const lattice::app::FrameClock& clock) {
 }
 
 void GameApp::PaintWorld(lattice::app::Painter& target) {
-  if (!session) return;
+  if (!HasFrame()) return;
   lattice::SimFrame frame = session->Runner()->View(true);
   MatchRenderOptions renderOptions;
   renderOptions.LocalSlot = session->LocalSlot();
@@ -548,7 +567,7 @@ void GameApp::PaintWorld(lattice::app::Painter& target) {
 }
 
 void GameApp::UpdateViews(const lattice::app::FrameClock& clock) {
-  if (!session) return;
+  if (!HasFrame()) return;
   lattice::SimFrame verified = session->Runner()->View(false);
   lattice::SimFrame predicted = session->Runner()->View(true);
   const float seconds = static_cast<float>(clock.UnscaledDeltaTime());
@@ -565,7 +584,7 @@ void GameApp::UpdateViews(const lattice::app::FrameClock& clock) {
 
 void GameApp::SetupHud() {
   MatchView* view = MatchView::Instance();
-  if (view == nullptr || !session) return;
+  if (view == nullptr || !HasFrame()) return;
   lattice::SimFrame predicted = session->Runner()->View(true);
   view->Game().Setup(&predicted, variant != MatchVariant::Tutorial);
   hudSetUp = view->Game().maxCount > 0;
@@ -574,7 +593,7 @@ void GameApp::SetupHud() {
 
 void GameApp::UpdateHud() {
   MatchView* view = MatchView::Instance();
-  if (view == nullptr || !session) return;
+  if (view == nullptr || !HasFrame()) return;
   if (!hudSetUp) SetupHud();
   if (PlayerProgress::LocalPlayerEntity.IsNull())
     PlayerProgress::LocalPlayerEntity = views.LocalPlayerEntity();

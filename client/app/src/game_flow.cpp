@@ -6,8 +6,12 @@
 
 #include "client/app/game_app.h"
 #include "client/lobby/message_boxes.h"
+#include "client/lobby/relay_endpoint.h"
+#include "client/lobby/searching_players_view.h"
+#include "client/lobby/ui_main.h"
 #include "client/match/map_preview.h"
 #include "client/match/match_view.h"
+#include "client/match/networked_match_session.h"
 #include "client/match/round_views.h"
 #include "client/menus/cheat_view.h"
 #include "client/menus/core_results_view.h"
@@ -20,7 +24,9 @@
 #include "client/meta/player_names.h"
 #include "client/meta/profile_save.h"
 #include "engine/app/sdl/sdl_painter.h"
+#include "framework/data/environment_configuration.h"
 #include "framework/data/proto_data.h"
+#include "framework/services/audio/meta_audio_manager.h"
 
 namespace client {
 
@@ -107,10 +113,76 @@ void GameApp::OpenMenus() {
   AddProgressionScreens(
       *canvas, tweens, [this] { return content->Assets.get(); }, menuHooks);
   menuHooks.ShowSearching = [this] { StartQuickMatch(); };
+  if (options.Online) {
+    SearchingPlayersView::Create(*canvas, tweens, SearchingHooksOfTheApp());
+    menuHooks.ShowSearching = [] { SearchingPlayersView::ShowScreen(); };
+  }
   menuHooks.ShowNameScreen = [] { SetNameView::ShowScreen(); };
   menuHooks.ShowCheats = [] { CheatView::ShowScreen(); };
   MainMenuView& menu = MainMenuView::Create(*canvas, tweens, std::move(menuHooks), options.DevelopmentBuild);
   menu.SetSiblingIndex(MatchView::Instance() != nullptr ? MatchView::Instance()->SiblingIndex() + 1 : 0);
+}
+
+// The quick match through the relay: the search screen's hooks.
+SearchingHooks GameApp::SearchingHooksOfTheApp() {
+  SearchingHooks hooks;
+  hooks.ShutDownSession = [this] { EndSession(); };
+  hooks.MakeQuickMatch = [this]() -> std::unique_ptr<QuickMatch> {
+    std::string problem;
+    const std::optional<RelayEndpoint> endpoint =
+        ResolveRelayEndpoint(options.RelayServer, embeddedRelay, &problem);
+    if (!endpoint) {
+      spdlog::error("match: no relay to play on: {}", problem);
+      ShowError(*canvas, tweens, "Error", problem, [this] { ShowMainMenu(); });
+      return nullptr;
+    }
+    NetworkingSettings networking;
+    networking.Host = endpoint->Host;
+    networking.Port = endpoint->Port;
+    if (const auto* environments =
+            Foundry::Proto::EnvironmentConfigurationManager::Instance().Configurations())
+      networking.CommitHash = environments->CommitHash;
+    spdlog::info("match: searching on {}:{}{}", endpoint->Host, endpoint->Port,
+                 endpoint->Embedded ? " (the relay inside the game)" : "");
+    return std::make_unique<QuickMatch>(
+        UIMain::Client,
+        GameQuickMatchWorld(*content, GameSettings::Instance(), *Foundry::Proto::ProtoData::Instance(),
+                            [this] { return localInput->PollWire(); }),
+        networking);
+  };
+  hooks.MatchStarting = [this](QuickMatch& search) {
+    std::unique_ptr<QuickMatchSession> started = search.TakeSession();
+    if (!started) return;
+    EndSession();
+    localResult.reset();
+    resultsDueFrame.reset();
+    resultsShown = false;
+    if (localInput->DefaultSent()) {  // a new session needs its own start-up switches
+      localInput = std::make_unique<LocalInput>(loop->Input(), options.DevelopmentBuild);
+      localInput->SubscribeDebugWrites(hub);
+    }
+    auto networked = std::make_unique<NetworkedMatchSession>(std::move(started));
+    networked->OnGameEntered = [this] {
+      AttachSession(static_cast<uint32_t>(options.Match.Seed) + matchesStarted);
+      if (SearchingPlayersView* view = SearchingPlayersView::Instance()) view->OnCoreGameEntered();
+      OnCoreGameEntered();
+    };
+    session = std::move(networked);
+    ++matchesStarted;
+    const PlayerModel& profile = PlayerModel::Instance();
+    variant = !profile.TutorialDone       ? MatchVariant::Tutorial
+              : !profile.FirstMatchPlayed ? MatchVariant::FirstMatch
+                                          : MatchVariant::Regular;
+    hudSetUp = false;
+  };
+  hooks.ShowMainMenu = [this] { ShowMainMenu(); };
+  hooks.HideMainMenu = [] { MainMenuView::HideScreen(); };
+  hooks.ShowGame = [] {
+    MainMenuView::HideScreen();
+    MatchView::ShowScreen();
+  };
+  hooks.MatchMusic = [] { Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic(); };
+  return hooks;
 }
 
 void GameApp::ShowMainMenu() {
