@@ -67,6 +67,7 @@ void Unpremultiply(const unsigned char* source, int sourceStride, int width, int
 }
 
 constexpr size_t EXACT_PER_SPRITE = 12;      // sizes of one sprite kept exactly; the least recent goes
+constexpr size_t RASTERS_RESERVED = 4;       // size buckets a sprite has room for from the start
 constexpr uint64_t EXACT_IDLE_FRAMES = 300;  // an exact raster unused this long is freed
 constexpr uint64_t PENDING_IDLE_FRAMES = 2;  // a size asked for once, then not again, is forgotten
 
@@ -179,6 +180,9 @@ struct SpriteRegistry::Impl {
       return;
     }
     sprite.NaturalSize = {static_cast<float>(width), static_cast<float>(height)};
+    // Room for the sizes a sprite is usually drawn at, so its first draws mid-game grow no list.
+    sprite.Rasters.reserve(RASTERS_RESERVED);
+    sprite.Exact.reserve(EXACT_PER_SPRITE);
   }
 
   Raster Rasterise(Sprite& sprite, int width, int height, bool flipX = false) {
