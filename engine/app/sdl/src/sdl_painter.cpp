@@ -46,6 +46,58 @@ uint32_t Rgb(Color c) {
   return (uint32_t{c.R} << 16) | (uint32_t{c.G} << 8) | c.B;
 }
 
+// A cache in an unordered multimap by hash whose entries live in nodes made up front (a few dozen) and
+// kept when evicted for the next new entry, so texts that come and go mid-game (ranks, name tags)
+// allocate no node.
+template <typename Value>
+class RecyclingCache {
+ public:
+  using Map = std::unordered_multimap<uint64_t, Value>;
+
+  RecyclingCache() {
+    map.reserve(BUCKETS);
+    spare.reserve(SPARE_NODES);
+    for (uint64_t i = 0; i < SPARE_NODES; ++i)
+      spare.push_back(map.extract(map.emplace(i, Value{})));
+  }
+  Map& Entries() { return map; }
+  const Map& Entries() const { return map; }
+
+  // A new entry under `key`: a recycled one (as its last owner left it: strings keep their room) or a
+  // fresh one. The caller sets every field.
+  Value& Add(uint64_t key) {
+    if (spare.empty()) return map.emplace(key, Value{})->second;
+    typename Map::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    return map.insert(std::move(node))->second;
+  }
+
+  // Drops the entries for which `evicted(value)` holds (it releases what they own).
+  template <typename Evicted>
+  void Evict(Evicted evicted) {
+    for (auto it = map.begin(); it != map.end();) {
+      if (!evicted(it->second)) {
+        ++it;
+        continue;
+      }
+      const auto next = std::next(it);
+      if (spare.size() < SPARE_NODES) {
+        spare.push_back(map.extract(it));
+      } else {
+        map.erase(it);
+      }
+      it = next;
+    }
+  }
+
+ private:
+  static constexpr size_t BUCKETS = 512;
+  static constexpr size_t SPARE_NODES = 64;
+  Map map;
+  std::vector<typename Map::node_type> spare;
+};
+
 }  // namespace
 
 struct SdlPainter::Impl {
@@ -119,7 +171,7 @@ struct SdlPainter::Impl {
     int Width = 0, Height = 0;
     uint64_t LastUsed = 0;
   };
-  std::unordered_multimap<uint64_t, TextEntry> textCache;
+  RecyclingCache<TextEntry> textCache;
 
   static uint64_t TextKey(std::string_view text, FontFace face, bool bold, int size, int outline,
                           uint32_t fill, uint32_t outlineColor) {
@@ -136,7 +188,7 @@ struct SdlPainter::Impl {
     const uint32_t fill = Rgb(style.Fill);
     const uint32_t outlineColor = outline > 0 ? Rgb(style.Outline) : 0;
     const uint64_t key = TextKey(text, style.Face, style.Bold, size, outline, fill, outlineColor);
-    auto [begin, end] = textCache.equal_range(key);
+    auto [begin, end] = textCache.Entries().equal_range(key);
     for (auto it = begin; it != end; ++it) {
       TextEntry& entry = it->second;
       if (entry.Text == text && entry.Face == style.Face && entry.Bold == style.Bold && entry.Size == size &&
@@ -145,11 +197,22 @@ struct SdlPainter::Impl {
         return &entry;
       }
     }
-    TextEntry entry{std::string(text), style.Face, style.Bold, size, outline, fill, outlineColor};
+    int width = 0, height = 0;
+    SDL_Texture* texture = RenderText(text, style, size, outline, &width, &height);
+    if (texture == nullptr) return nullptr;
+    TextEntry& entry = textCache.Add(key);
+    entry.Text.assign(text);
+    entry.Face = style.Face;
+    entry.Bold = style.Bold;
+    entry.Size = size;
+    entry.Outline = outline;
+    entry.Fill = fill;
+    entry.OutlineColor = outlineColor;
+    entry.Texture = texture;
+    entry.Width = width;
+    entry.Height = height;
     entry.LastUsed = frame;
-    entry.Texture = RenderText(text, style, size, outline, &entry.Width, &entry.Height);
-    if (entry.Texture == nullptr) return nullptr;
-    return &textCache.emplace(key, std::move(entry))->second;
+    return &entry;
   }
 
   SDL_Texture* RenderText(std::string_view text, const TextStyle& style, int size, int outline, int* width,
@@ -180,15 +243,49 @@ struct SdlPainter::Impl {
     return texture;
   }
 
-  void EvictIdleText() {
-    for (auto it = textCache.begin(); it != textCache.end();) {
-      if (frame - it->second.LastUsed > TEXT_CACHE_IDLE_FRAMES) {
-        if (it->second.Texture != nullptr) SDL_DestroyTexture(it->second.Texture);
-        it = textCache.erase(it);
-      } else {
-        ++it;
+  // Measured widths by (text, face, bold, size): layout and name tags measure the same texts every frame,
+  // and shaping a text allocates.
+  struct MeasuredText {
+    std::string Text;
+    FontFace Face;
+    bool Bold;
+    int Size;
+    int Width = 0;
+    uint64_t LastUsed = 0;
+  };
+  RecyclingCache<MeasuredText> measured;
+
+  int TextWidth(TTF_Font* font, std::string_view text, const TextStyle& style, int size) {
+    const uint64_t key = TextKey(text, style.Face, style.Bold, size, 0, 0, 0);
+    auto [begin, end] = measured.Entries().equal_range(key);
+    for (auto it = begin; it != end; ++it) {
+      MeasuredText& entry = it->second;
+      if (entry.Text == text && entry.Face == style.Face && entry.Bold == style.Bold && entry.Size == size) {
+        entry.LastUsed = frame;
+        return entry.Width;
       }
     }
+    int width = 0;
+    TTF_SizeUTF8(font, Terminated(text), &width, nullptr);
+    MeasuredText& entry = measured.Add(key);
+    entry.Text.assign(text);
+    entry.Face = style.Face;
+    entry.Bold = style.Bold;
+    entry.Size = size;
+    entry.Width = width;
+    entry.LastUsed = frame;
+    return width;
+  }
+
+  void EvictIdleText() {
+    measured.Evict(
+        [&](const MeasuredText& entry) { return frame - entry.LastUsed > TEXT_CACHE_IDLE_FRAMES; });
+    textCache.Evict([&](TextEntry& entry) {
+      if (frame - entry.LastUsed <= TEXT_CACHE_IDLE_FRAMES) return false;
+      if (entry.Texture != nullptr) SDL_DestroyTexture(entry.Texture);
+      entry.Texture = nullptr;
+      return true;
+    });
   }
 
   // --- Clip and opacity ---
@@ -522,7 +619,7 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, SpriteRegistry* sprites) : impl(s
 }
 
 SdlPainter::~SdlPainter() {
-  for (auto& [key, entry] : impl->textCache)
+  for (auto& [key, entry] : impl->textCache.Entries())
     if (entry.Texture != nullptr) SDL_DestroyTexture(entry.Texture);
   for (auto& [key, disc] : impl->discs)
     if (disc.Texture != nullptr) SDL_DestroyTexture(disc.Texture);
@@ -547,7 +644,7 @@ void SdlPainter::BeginFrame() {
 }
 
 size_t SdlPainter::CachedTextCount() const {
-  return impl->textCache.size();
+  return impl->textCache.Entries().size();
 }
 
 Vec2 SdlPainter::ScreenSize() const {
@@ -677,8 +774,7 @@ Vec2 SdlPainter::MeasureText(std::string_view text, const TextStyle& style) {
   const int size = Impl::PixelSize(style);
   TTF_Font* font = impl->Font(style.Face, style.Bold, size, 0);
   if (font == nullptr) return {0, 0};
-  int w = 0;
-  if (!text.empty()) TTF_SizeUTF8(font, impl->Terminated(text), &w, nullptr);
+  const int w = text.empty() ? 0 : impl->TextWidth(font, text, style, size);
   const int outline = Impl::OutlinePixels(style);
   // Fractional sizes measure in proportion, so layout does not jump between whole pixel sizes.
   const float ratio = style.PixelSize / static_cast<float>(size);
