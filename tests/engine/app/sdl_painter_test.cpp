@@ -1,5 +1,7 @@
 #include "engine/app/sdl/sdl_painter.h"
 
+#include "engine/app/sdl/sprite_registry.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -153,6 +155,47 @@ TEST_F(SdlPainterTest, TranslucentRoundShapesBlendEveryPixelOnce) {
     noneDarker(0, 70, 1, 0);
     noneDarker(100, 0, 0, 1);
   }
+}
+
+// A sprite copied by its pieces (clear parts skipped, opaque ones unblended) looks as the whole raster
+// blended at once does.
+TEST_F(SdlPainterTest, ASpriteDrawnByItsPiecesLooksAsTheWholeRaster) {
+  SpriteRegistry sprites(renderer);
+  sprites.AddSvgText("hill",
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='150' height='100'>"
+                     "<rect x='0' y='60' width='150' height='40' fill='#3a8f3a'/>"
+                     "<circle cx='50' cy='60' r='30' fill='#5fbf5f'/>"
+                     "<circle cx='120' cy='30' r='14' fill='#ffffff' fill-opacity='0.5'/></svg>");
+  SdlPainter withSprites(renderer, &sprites);
+  const SpriteRef hill = sprites.Find("hill");
+  auto draw = [&] {
+    SDL_SetRenderDrawColor(renderer, 40, 90, 200, 255);
+    SDL_RenderClear(renderer);
+    withSprites.BeginFrame();
+    withSprites.DrawSprite(hill, {25, 30, 150, 100});
+    SDL_RenderPresent(renderer);
+  };
+  draw();
+  draw();  // the second frame at this size copies the exact raster
+  const SpriteRegistry::Raster raster = sprites.ExactRaster(hill, 150, 100, false);
+  ASSERT_TRUE(raster.Exact);
+  ASSERT_FALSE(raster.Pieces.empty());
+  std::vector<Color> byPieces;
+  for (int y = 0; y < HEIGHT; ++y)
+    for (int x = 0; x < WIDTH; ++x)
+      byPieces.push_back(At(x, y));
+
+  SDL_SetRenderDrawColor(renderer, 40, 90, 200, 255);
+  SDL_RenderClear(renderer);
+  SDL_SetTextureBlendMode(raster.Texture, SDL_BLENDMODE_BLEND);
+  const SDL_Rect target{25, 30, 150, 100};
+  SDL_RenderCopy(renderer, raster.Texture, nullptr, &target);
+  SDL_RenderPresent(renderer);
+  int differing = 0;
+  for (int y = 0; y < HEIGHT; ++y)
+    for (int x = 0; x < WIDTH; ++x)
+      if (!Near(At(x, y), byPieces[static_cast<size_t>(y * WIDTH + x)], 1)) ++differing;
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

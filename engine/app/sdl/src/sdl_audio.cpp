@@ -29,8 +29,7 @@ constexpr const char* SOUNDFONT_CANDIDATES[] = {
 void KeepSoundFontLoadingOnOneThread() {
 #if __has_include(<dlfcn.h>)
   using SetThreads = void (*)(int);
-  if (void* found = dlsym(RTLD_DEFAULT, "omp_set_num_threads"))
-    reinterpret_cast<SetThreads>(found)(1);
+  if (void* found = dlsym(RTLD_DEFAULT, "omp_set_num_threads")) reinterpret_cast<SetThreads>(found)(1);
 #endif
 }
 

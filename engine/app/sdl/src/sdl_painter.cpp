@@ -553,8 +553,9 @@ struct SdlPainter::Impl {
     SDL_RenderCopy(renderer, texture, nullptr, &target);
   }
 
-  // An exact raster copied unscaled at whole pixels. Untinted, clear rows at the top are skipped and the
-  // fully opaque rows below are copied without blending (both the software renderer's cheapest paths).
+  // An exact raster copied unscaled at whole pixels. Untinted, it is copied by its pieces (clear parts
+  // skipped, opaque ones without blending: the software renderer's cheapest paths); else, or without
+  // pieces, clear rows at the top are skipped and the fully opaque rows below are copied straight.
   void CopyExact(const SpriteRegistry::Raster& raster, int x, int y, float fill, Color tint) {
     SDL_Texture* texture = raster.Texture;
     const uint8_t alpha = ScaleAlpha(tint.A, opacity);
@@ -563,6 +564,19 @@ struct SdlPainter::Impl {
     SDL_SetTextureColorMod(texture, tint.R, tint.G, tint.B);
     SDL_SetTextureAlphaMod(texture, alpha);
     const bool plain = alpha == 255 && tint.R == 255 && tint.G == 255 && tint.B == 255;
+    if (plain && !raster.Pieces.empty()) {
+      // Its pieces: clear parts skipped, opaque ones copied straight, only the rest blended.
+      for (const SpriteRegistry::Piece& piece : raster.Pieces) {
+        const int pieceWidth = std::min(piece.W, width - piece.X);
+        if (pieceWidth <= 0) continue;
+        SDL_SetTextureBlendMode(texture, piece.Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        const SDL_Rect source{piece.X, piece.Y, pieceWidth, piece.H};
+        const SDL_Rect target{x + piece.X, y + piece.Y, pieceWidth, piece.H};
+        SDL_RenderCopy(renderer, texture, &source, &target);
+      }
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      return;
+    }
     const int top = plain ? raster.VisibleFrom : 0;
     const int opaqueFrom = plain ? std::max(top, raster.OpaqueFrom) : raster.Height;
     if (opaqueFrom > top) {
