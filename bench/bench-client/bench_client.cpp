@@ -11,6 +11,7 @@
 #include "bench/bench-match/allocation_counter.h"
 #include "bench/support/bench_cli.h"
 #include "client/app/game_app.h"
+#include "framework/services/analytics/analytics_provider_beacon.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ void ClientFrame(benchmark::State& state) {
   // Past the start countdown, into the running race, with every sprite size and text texture made.
   for (int i = 0; i < 400; ++i)
     app->RunFrame();
+  // This machine has no analytics collector: the beacon would retry its post every few seconds, network
+  // work (a request and its body) rather than frame work.
+  Foundry::Proto::AnalyticsProviderBeacon::Instance().Shutdown();
   bench::AllocationScope allocations;
   for (auto _ : state)
     app->RunFrame();

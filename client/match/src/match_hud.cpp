@@ -9,6 +9,22 @@
 
 namespace client {
 
+namespace {
+
+// A stable sort that needs no buffer (std::stable_sort takes one from the heap): the lists are short.
+template <typename T, typename Before>
+void InsertionSort(std::vector<T>& items, Before before) {
+  for (size_t i = 1; i < items.size(); ++i) {
+    T item = items[i];
+    size_t j = i;
+    for (; j > 0 && before(item, items[j - 1]); --j)
+      items[j] = items[j - 1];
+    items[j] = item;
+  }
+}
+
+}  // namespace
+
 const game::LevelConfig* CurrentLevel(lattice::SimFrame& frame) {
   const auto* map = frame.FindAsset<lattice::MapAsset>(frame.Map());
   return map != nullptr ? frame.FindAsset<game::LevelConfig>(map->UserAsset) : nullptr;
@@ -166,12 +182,11 @@ void PlayerProgress::Update(const game::LevelConfig& level, const std::vector<Ag
 }
 
 void PlayerProgress::Rank() {
-  std::vector<Indicator*> order;
-  order.reserve(progressIndicators.size());
+  std::vector<Indicator*>& order = rankOrder;
+  order.clear();
   for (Indicator& marker : progressIndicators)
     order.push_back(&marker);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Indicator* a, const Indicator* b) { return a->Progress > b->Progress; });
+  InsertionSort(order, [](const Indicator* a, const Indicator* b) { return a->Progress > b->Progress; });
   for (size_t n = 0; n < order.size(); ++n) {
     if (order[n]->Rank == static_cast<int>(n + 1)) continue;
     order[n]->Rank = static_cast<int>(n + 1);
@@ -184,7 +199,7 @@ const std::vector<const PlayerProgress::Indicator*>& PlayerProgress::DrawOrder()
   order.clear();
   for (const Indicator& marker : progressIndicators)
     order.push_back(&marker);
-  std::stable_sort(order.begin(), order.end(), [](const Indicator* a, const Indicator* b) {
+  InsertionSort(order, [](const Indicator* a, const Indicator* b) {
     const bool aLocal = a->Entity == LocalPlayerEntity, bLocal = b->Entity == LocalPlayerEntity;
     if (aLocal != bLocal) return bLocal;  // the local player's marker on top of all
     return a->ChildIndex < b->ChildIndex;

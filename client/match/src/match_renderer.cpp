@@ -277,8 +277,12 @@ void MatchRenderer::DrawBackground(Painter& painter, MapFamily family) {
     if (top >= screen.Y) return;
     float offset = std::fmod(camera.CenterX * camera.PixelsPerUnit * parallax + drift, width);
     if (offset < 0) offset += width;
+    // Every tile at one whole-pixel size (one raster, copied unscaled), a pixel wider than the step so
+    // neighbours meet without a seam.
+    const float tileWidth = std::ceil(width) + 1, tileHeight = std::round(height);
+    const float tileTop = std::round(lower) - tileHeight;
     for (float x = -offset; x < screen.X; x += width)
-      DrawTile(painter, sprite, x, top, x + width + 1, lower);
+      painter.DrawSprite(sprite, {std::round(x), tileTop, tileWidth, tileHeight});
   };
   // Layer sizes follow the shorter side, so an upright screen shows more sky rather than giant hills;
   // there the hills grow taller to reach up to the ground line.

@@ -1,9 +1,11 @@
-// SdlPainter: the Painter over an SDL_Renderer. Shapes are drawn as triangle geometry (anti-aliased
-// edges by a one-pixel alpha fringe), text with SDL2_ttf: Quicksand Bold for FontFace::Rounded and
-// DejaVu Sans for FontFace::Body, outlines with TTF_SetFontOutline. Rendered text is cached as textures
-// by (text, face, size, colour, outline), so steady frames neither render text again nor allocate;
-// entries unused for a while are evicted at BeginFrame. Sprites come from the SpriteRegistry; a sprite
-// it cannot give is drawn as the placeholder (a magenta and white checker with a dark outline).
+// SdlPainter: the Painter over an SDL_Renderer. Polygons and lines are drawn as triangle geometry
+// (anti-aliased edges by a one-pixel alpha fringe); circles and rounded rectangles at whole pixels from
+// cached anti-aliased discs (corners) and plain fills; text with SDL2_ttf: Quicksand Bold for
+// FontFace::Rounded and DejaVu Sans for FontFace::Body, outlines with TTF_SetFontOutline. Rendered text is
+// cached as textures by (text, face, size, colour, outline) and measured widths by (text, face, size), so
+// steady frames neither render nor shape text again nor allocate; entries unused for a while are evicted at
+// BeginFrame. Sprites come from the SpriteRegistry; a sprite it cannot give is drawn as the placeholder (a
+// magenta and white checker with a dark outline).
 #pragma once
 
 #include <memory>

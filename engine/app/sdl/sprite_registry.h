@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ class SpriteRegistry {
   // invalid or its art does not render (the caller draws the placeholder).
   SDL_Texture* Texture(SpriteRef sprite, int pixelWidth, int pixelHeight);
 
+  // A rectangle of an exact raster that holds something: fully opaque (copied without blending) or
+  // partly clear (blended). The pieces of a raster do not overlap; what they leave out is clear.
+  struct Piece {
+    int X = 0, Y = 0, W = 0, H = 0;
+    bool Opaque = false;
+  };
+
   // What a raster holds, for drawing it cheaply: rows above VisibleFrom are clear, rows from OpaqueFrom
   // down are fully opaque (OpaqueFrom == Height: no such rows).
   struct Raster {
@@ -53,6 +61,7 @@ class SpriteRegistry {
     bool Flipped = false;  // already mirrored left to right
     int VisibleFrom = 0;
     int OpaqueFrom = 0;
+    std::span<const Piece> Pieces;  // exact rasters: what to copy (valid until the next ExactRaster call)
   };
   // The sprite at exactly this size (mirrored when `flipX`) once it is drawn at that size on a second
   // frame; until then, or when the art cannot render at it, the size bucket's raster (Exact false,

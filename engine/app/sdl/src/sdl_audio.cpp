@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#if __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#endif
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -19,6 +22,16 @@ constexpr const char* SOUNDFONT_CANDIDATES[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
 };
+
+// FluidSynth loads a soundfont's samples with OpenMP tasks, on a thread per core by default: on a phone or
+// a busy machine those threads contend with the game (and spin on after the load) for no faster load. One
+// thread for the parallel regions this thread starts; a no-op where the process has no OpenMP runtime.
+void KeepSoundFontLoadingOnOneThread() {
+#if __has_include(<dlfcn.h>)
+  using SetThreads = void (*)(int);
+  if (void* found = dlsym(RTLD_DEFAULT, "omp_set_num_threads")) reinterpret_cast<SetThreads>(found)(1);
+#endif
+}
 
 int MixerVolume(float volume) {
   return static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME));
@@ -240,6 +253,7 @@ std::unique_ptr<AudioBackend> OpenSdlAudio(const SdlAudioOptions& options) {
 
   const std::filesystem::path soundFont = options.SoundFont.empty() ? DefaultSoundFont() : options.SoundFont;
   if (!soundFont.empty()) Mix_SetSoundFonts(soundFont.string().c_str());
+  KeepSoundFontLoadingOnOneThread();
   const bool midi = (Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) != 0;
 
   if (Mix_OpenAudio(options.Frequency, MIX_DEFAULT_FORMAT, 2, options.BufferSamples) != 0) {

@@ -1,5 +1,5 @@
-// Sections: fonts and the text cache; clipping and opacity; shapes (contours drawn as triangle fans with
-// a one-pixel fading fringe); sprites and the placeholder; screenshots.
+// Sections: fonts and the text cache; clipping and opacity; shapes (polygons drawn as triangle fans with
+// a one-pixel fading fringe, round shapes from cached discs); sprites and the placeholder; screenshots.
 #include "engine/app/sdl/sdl_painter.h"
 
 #include <SDL.h>
@@ -45,6 +45,58 @@ uint64_t Mix(uint64_t seed, uint64_t value) {
 uint32_t Rgb(Color c) {
   return (uint32_t{c.R} << 16) | (uint32_t{c.G} << 8) | c.B;
 }
+
+// A cache in an unordered multimap by hash whose entries live in nodes made up front (a few dozen) and
+// kept when evicted for the next new entry, so texts that come and go mid-game (ranks, name tags)
+// allocate no node.
+template <typename Value>
+class RecyclingCache {
+ public:
+  using Map = std::unordered_multimap<uint64_t, Value>;
+
+  RecyclingCache() {
+    map.reserve(BUCKETS);
+    spare.reserve(SPARE_NODES);
+    for (uint64_t i = 0; i < SPARE_NODES; ++i)
+      spare.push_back(map.extract(map.emplace(i, Value{})));
+  }
+  Map& Entries() { return map; }
+  const Map& Entries() const { return map; }
+
+  // A new entry under `key`: a recycled one (as its last owner left it: strings keep their room) or a
+  // fresh one. The caller sets every field.
+  Value& Add(uint64_t key) {
+    if (spare.empty()) return map.emplace(key, Value{})->second;
+    typename Map::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    return map.insert(std::move(node))->second;
+  }
+
+  // Drops the entries for which `evicted(value)` holds (it releases what they own).
+  template <typename Evicted>
+  void Evict(Evicted evicted) {
+    for (auto it = map.begin(); it != map.end();) {
+      if (!evicted(it->second)) {
+        ++it;
+        continue;
+      }
+      const auto next = std::next(it);
+      if (spare.size() < SPARE_NODES) {
+        spare.push_back(map.extract(it));
+      } else {
+        map.erase(it);
+      }
+      it = next;
+    }
+  }
+
+ private:
+  static constexpr size_t BUCKETS = 512;
+  static constexpr size_t SPARE_NODES = 64;
+  Map map;
+  std::vector<typename Map::node_type> spare;
+};
 
 }  // namespace
 
@@ -119,7 +171,7 @@ struct SdlPainter::Impl {
     int Width = 0, Height = 0;
     uint64_t LastUsed = 0;
   };
-  std::unordered_multimap<uint64_t, TextEntry> textCache;
+  RecyclingCache<TextEntry> textCache;
 
   static uint64_t TextKey(std::string_view text, FontFace face, bool bold, int size, int outline,
                           uint32_t fill, uint32_t outlineColor) {
@@ -136,7 +188,7 @@ struct SdlPainter::Impl {
     const uint32_t fill = Rgb(style.Fill);
     const uint32_t outlineColor = outline > 0 ? Rgb(style.Outline) : 0;
     const uint64_t key = TextKey(text, style.Face, style.Bold, size, outline, fill, outlineColor);
-    auto [begin, end] = textCache.equal_range(key);
+    auto [begin, end] = textCache.Entries().equal_range(key);
     for (auto it = begin; it != end; ++it) {
       TextEntry& entry = it->second;
       if (entry.Text == text && entry.Face == style.Face && entry.Bold == style.Bold && entry.Size == size &&
@@ -145,11 +197,22 @@ struct SdlPainter::Impl {
         return &entry;
       }
     }
-    TextEntry entry{std::string(text), style.Face, style.Bold, size, outline, fill, outlineColor};
+    int width = 0, height = 0;
+    SDL_Texture* texture = RenderText(text, style, size, outline, &width, &height);
+    if (texture == nullptr) return nullptr;
+    TextEntry& entry = textCache.Add(key);
+    entry.Text.assign(text);
+    entry.Face = style.Face;
+    entry.Bold = style.Bold;
+    entry.Size = size;
+    entry.Outline = outline;
+    entry.Fill = fill;
+    entry.OutlineColor = outlineColor;
+    entry.Texture = texture;
+    entry.Width = width;
+    entry.Height = height;
     entry.LastUsed = frame;
-    entry.Texture = RenderText(text, style, size, outline, &entry.Width, &entry.Height);
-    if (entry.Texture == nullptr) return nullptr;
-    return &textCache.emplace(key, std::move(entry))->second;
+    return &entry;
   }
 
   SDL_Texture* RenderText(std::string_view text, const TextStyle& style, int size, int outline, int* width,
@@ -180,15 +243,49 @@ struct SdlPainter::Impl {
     return texture;
   }
 
-  void EvictIdleText() {
-    for (auto it = textCache.begin(); it != textCache.end();) {
-      if (frame - it->second.LastUsed > TEXT_CACHE_IDLE_FRAMES) {
-        if (it->second.Texture != nullptr) SDL_DestroyTexture(it->second.Texture);
-        it = textCache.erase(it);
-      } else {
-        ++it;
+  // Measured widths by (text, face, bold, size): layout and name tags measure the same texts every frame,
+  // and shaping a text allocates.
+  struct MeasuredText {
+    std::string Text;
+    FontFace Face;
+    bool Bold;
+    int Size;
+    int Width = 0;
+    uint64_t LastUsed = 0;
+  };
+  RecyclingCache<MeasuredText> measured;
+
+  int TextWidth(TTF_Font* font, std::string_view text, const TextStyle& style, int size) {
+    const uint64_t key = TextKey(text, style.Face, style.Bold, size, 0, 0, 0);
+    auto [begin, end] = measured.Entries().equal_range(key);
+    for (auto it = begin; it != end; ++it) {
+      MeasuredText& entry = it->second;
+      if (entry.Text == text && entry.Face == style.Face && entry.Bold == style.Bold && entry.Size == size) {
+        entry.LastUsed = frame;
+        return entry.Width;
       }
     }
+    int width = 0;
+    TTF_SizeUTF8(font, Terminated(text), &width, nullptr);
+    MeasuredText& entry = measured.Add(key);
+    entry.Text.assign(text);
+    entry.Face = style.Face;
+    entry.Bold = style.Bold;
+    entry.Size = size;
+    entry.Width = width;
+    entry.LastUsed = frame;
+    return width;
+  }
+
+  void EvictIdleText() {
+    measured.Evict(
+        [&](const MeasuredText& entry) { return frame - entry.LastUsed > TEXT_CACHE_IDLE_FRAMES; });
+    textCache.Evict([&](TextEntry& entry) {
+      if (frame - entry.LastUsed <= TEXT_CACHE_IDLE_FRAMES) return false;
+      if (entry.Texture != nullptr) SDL_DestroyTexture(entry.Texture);
+      entry.Texture = nullptr;
+      return true;
+    });
   }
 
   // --- Clip and opacity ---
@@ -218,47 +315,11 @@ struct SdlPainter::Impl {
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
   std::vector<Vec2> contour;
-  std::vector<Vec2> innerContour;
 
   SDL_Color Faded(Color c) const { return {c.R, c.G, c.B, ScaleAlpha(c.A, opacity)}; }
 
-  static void RoundedContour(const Rect& rect, float radius, std::vector<Vec2>& out, int segments) {
-    out.clear();
-    radius = std::clamp(radius, 0.0f, std::min(rect.W, rect.H) / 2);
-    if (radius < 0.5f) {
-      out.push_back({rect.X, rect.Y});
-      out.push_back({rect.X + rect.W, rect.Y});
-      out.push_back({rect.X + rect.W, rect.Y + rect.H});
-      out.push_back({rect.X, rect.Y + rect.H});
-      return;
-    }
-    const Vec2 centres[4] = {{rect.X + rect.W - radius, rect.Y + radius},
-                             {rect.X + rect.W - radius, rect.Y + rect.H - radius},
-                             {rect.X + radius, rect.Y + rect.H - radius},
-                             {rect.X + radius, rect.Y + radius}};
-    constexpr float QUARTER = 1.5707963f;
-    for (int corner = 0; corner < 4; ++corner) {
-      const float start =
-          -QUARTER + static_cast<float>(corner) * QUARTER;  // clockwise on screen, from the top right
-      for (int i = 0; i <= segments; ++i) {
-        const float angle = start + QUARTER * static_cast<float>(i) / static_cast<float>(segments);
-        out.push_back(
-            {centres[corner].X + std::cos(angle) * radius, centres[corner].Y + std::sin(angle) * radius});
-      }
-    }
-  }
-
-  static int CornerSegments(float radius) { return std::clamp(static_cast<int>(radius / 3), 2, 16); }
-
-  // A rounded rectangle's contour as RoundedContour made it (the radius already clamped).
-  struct RoundedShape {
-    Rect Box;
-    float Radius;
-    int Segments;
-  };
-
   // A filled convex contour with an anti-aliased edge: a fan, and a fringe that fades over one pixel.
-  void FillContour(const std::vector<Vec2>& points, Color color, const RoundedShape* rounded = nullptr) {
+  void FillContour(const std::vector<Vec2>& points, Color color) {
     const size_t n = points.size();
     if (n < 3 || clippedAway) return;
     const SDL_Color solid = Faded(color);
@@ -307,13 +368,7 @@ struct SdlPainter::Impl {
       indices.insert(indices.end(), {inner, outer, nextOuter, inner, nextOuter, nextInner});
     }
     const int count = static_cast<int>(vertices.size());
-    if (opaque && rounded != nullptr) {
-      SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data() + fan,
-                         static_cast<int>(indices.size() - fan));
-      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-      FillRoundedInterior(*rounded, solid, n);
-      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    } else if (opaque) {
+    if (opaque) {
       SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
       SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, indices.data(), static_cast<int>(fan));
       SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -325,69 +380,182 @@ struct SdlPainter::Impl {
     }
   }
 
-  // The inside of an opaque rounded rectangle's fringe (the contour's inner ring, vertices 1, 3, 5...):
-  // two crossed bands as plain fills and a small fan in each corner (a fan from the middle would sweep
-  // the whole box once per triangle). The software renderer cuts vertices to whole pixels, so the bands'
-  // outer edges are cut the same way; where they meet the corner fans they overlap by a pixel.
-  void FillRoundedInterior(const RoundedShape& shape, SDL_Color solid, size_t ringSize) {
-    const Rect& box = shape.Box;
-    const float r = shape.Radius;
-    const int innerLeft = static_cast<int>(box.X + 0.5f), innerRight = static_cast<int>(box.X + box.W - 0.5f);
-    const int innerTop = static_cast<int>(box.Y + 0.5f), innerBottom = static_cast<int>(box.Y + box.H - 0.5f);
-    const int cornerLeft = std::max(innerLeft, static_cast<int>(box.X + r) - 1);
-    const int cornerRight = std::min(innerRight, static_cast<int>(box.X + box.W - r) + 1);
-    const int cornerTop = std::max(innerTop, static_cast<int>(box.Y + r) - 1);
-    const int cornerBottom = std::min(innerBottom, static_cast<int>(box.Y + box.H - r) + 1);
-    auto fill = [&](int left, int top, int right, int bottom) {
-      if (right <= left || bottom <= top) return;
-      const SDL_Rect rect{left, top, right - left, bottom - top};
-      SDL_RenderFillRect(renderer, &rect);
-    };
-    SDL_SetRenderDrawColor(renderer, solid.r, solid.g, solid.b, solid.a);
-    fill(innerLeft, cornerTop, innerRight, cornerBottom);
-    fill(cornerLeft, innerTop, cornerRight, innerBottom);
-    const size_t perCorner = static_cast<size_t>(shape.Segments) + 1;
-    if (ringSize != 4 * perCorner) return;  // square corners: the bands cover it all
-    const Vec2 centres[4] = {{box.X + box.W - r, box.Y + r},
-                             {box.X + box.W - r, box.Y + box.H - r},
-                             {box.X + r, box.Y + box.H - r},
-                             {box.X + r, box.Y + r}};
-    indices.clear();
-    for (size_t corner = 0; corner < 4; ++corner) {
-      const int centre = static_cast<int>(vertices.size());
-      vertices.push_back({{centres[corner].X, centres[corner].Y}, solid, {0, 0}});
-      for (size_t i = 0; i + 1 < perCorner; ++i) {
-        const int a = static_cast<int>(1 + 2 * (corner * perCorner + i));
-        indices.insert(indices.end(), {centre, a, a + 2});
+  // --- Discs and rings ---
+  // Round shapes are copies of rasterised discs (or rings), made once per diameter, ring width and
+  // colour and kept while in use: a rounded rectangle is its four corners cut from the disc of twice its
+  // radius and plain fills between them, none overlapping, so a translucent one blends each pixel once.
+  // Copying a disc of its own colour takes the software renderer's plain per-pixel alpha path (a
+  // blended triangle goes through a temporary surface of its bounds instead).
+  struct Disc {
+    SDL_Texture* Texture = nullptr;
+    uint64_t LastUsed = 0;
+  };
+  std::unordered_map<uint64_t, Disc> discs;
+
+  static uint64_t DiscKey(int diameter, int ringWidth, Color color) {
+    return (static_cast<uint64_t>(diameter) << 44) | (static_cast<uint64_t>(ringWidth) << 32) |
+           (uint64_t{color.A} << 24) | Rgb(color);
+  }
+
+  // The disc of `diameter` pixels in `color` (straight alpha, the edge anti-aliased); a ring of
+  // `ringWidth` pixels when that is above 0.
+  SDL_Texture* DiscTexture(int diameter, int ringWidth, Color color) {
+    const uint64_t key = DiscKey(diameter, ringWidth, color);
+    if (auto it = discs.find(key); it != discs.end()) {
+      it->second.LastUsed = frame;
+      return it->second.Texture;
+    }
+    const size_t side = static_cast<size_t>(diameter);
+    discPixels.resize(side * side);
+    const float outer = static_cast<float>(diameter) / 2;
+    const float inner = ringWidth > 0 ? outer - static_cast<float>(ringWidth) : -1;
+    for (size_t y = 0; y < side; ++y) {
+      for (size_t x = 0; x < side; ++x) {
+        const float dx = static_cast<float>(x) + 0.5f - outer, dy = static_cast<float>(y) + 0.5f - outer;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        float coverage = std::clamp(outer - distance + 0.5f, 0.0f, 1.0f);
+        if (inner >= 0) coverage -= std::clamp(inner - distance + 0.5f, 0.0f, 1.0f);
+        const auto alpha = static_cast<uint32_t>(std::lround(std::max(coverage, 0.0f) * color.A));
+        discPixels[y * side + x] = (alpha << 24) | Rgb(color);
       }
     }
-    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, diameter, diameter);
+    if (texture != nullptr) {
+      SDL_UpdateTexture(texture, nullptr, discPixels.data(), diameter * 4);
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    discs.emplace(key, Disc{texture, frame});
+    return texture;
+  }
+  std::vector<uint32_t> discPixels;
+
+  void EvictIdleDiscs() {
+    for (auto it = discs.begin(); it != discs.end();) {
+      if (frame - it->second.LastUsed > TEXT_CACHE_IDLE_FRAMES) {
+        if (it->second.Texture != nullptr) SDL_DestroyTexture(it->second.Texture);
+        it = discs.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
-  // The band between two contours of the same point count.
-  void FillBand(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, Color color) {
-    if (outer.size() != inner.size() || outer.size() < 3 || clippedAway) return;
+  void Fill(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    const SDL_Rect rect{x, y, w, h};
+    SDL_RenderFillRect(renderer, &rect);
+  }
+
+  // Whole pixels: edges are rounded, and a shape wider than nothing keeps at least one pixel.
+  struct PixelBox {
+    int Left, Top, Right, Bottom;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+  };
+  static PixelBox Snap(const Rect& rect) {
+    static constexpr float FAR_AWAY = 1e7f;  // far beyond any screen, and within int
+    auto at = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -FAR_AWAY, FAR_AWAY))); };
+    PixelBox box{at(rect.X), at(rect.Y), at(rect.X + rect.W), at(rect.Y + rect.H)};
+    box.Right = std::max(box.Right, box.Left + 1);
+    box.Bottom = std::max(box.Bottom, box.Top + 1);
+    return box;
+  }
+
+  // The four corners of `box` cut from a disc (or ring) texture of diameter 2 * radius.
+  void CopyCorners(SDL_Texture* texture, const PixelBox& box, int radius) {
+    const int r = radius;
+    const SDL_Rect sources[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
+    const SDL_Rect targets[4] = {{box.Left, box.Top, r, r},
+                                 {box.Right - r, box.Top, r, r},
+                                 {box.Left, box.Bottom - r, r, r},
+                                 {box.Right - r, box.Bottom - r, r, r}};
+    for (int i = 0; i < 4; ++i)
+      SDL_RenderCopy(renderer, texture, &sources[i], &targets[i]);
+  }
+
+  static constexpr int LARGEST_RADIUS = 1024;
+
+  static int CornerRadius(const PixelBox& box, float radius) {
+    const int most = std::min({box.Width() / 2, box.Height() / 2, LARGEST_RADIUS});
+    return std::clamp(static_cast<int>(std::lround(radius)), 0, most);
+  }
+
+  // Sets the draw colour and blend mode for plain fills of `solid`; true when it is opaque.
+  bool PrepareFill(SDL_Color solid) {
+    SDL_SetRenderDrawColor(renderer, solid.r, solid.g, solid.b, solid.a);
+    const bool opaque = solid.a == 255;
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    return opaque;
+  }
+
+  void FinishFill(bool opaque) {
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  }
+
+  // The disc of the colour, with the painter's opacity as the copy's alpha.
+  SDL_Texture* Tinted(int diameter, int ringWidth, Color color) {
+    SDL_Texture* texture = DiscTexture(diameter, ringWidth, color);
+    if (texture != nullptr) SDL_SetTextureAlphaMod(texture, ScaleAlpha(255, opacity));
+    return texture;
+  }
+
+  void FillRounded(const Rect& rect, float radius, Color color) {
+    if (clippedAway || rect.W <= 0 || rect.H <= 0) return;
     const SDL_Color solid = Faded(color);
     if (solid.a == 0) return;
-    vertices.clear();
-    indices.clear();
-    const size_t n = outer.size();
-    for (size_t i = 0; i < n; ++i) {
-      vertices.push_back({{outer[i].X, outer[i].Y}, solid, {0, 0}});
-      vertices.push_back({{inner[i].X, inner[i].Y}, solid, {0, 0}});
+    const PixelBox box = Snap(rect);
+    const int r = CornerRadius(box, radius);
+    const bool opaque = PrepareFill(solid);
+    const int w = box.Width(), h = box.Height();
+    if (r == 0) {
+      Fill(box.Left, box.Top, w, h);
+      FinishFill(opaque);
+      return;
     }
-    for (size_t i = 0; i < n; ++i) {
-      const int o = static_cast<int>(2 * i), in = o + 1;
-      const int no = static_cast<int>(2 * ((i + 1) % n)), ni = no + 1;
-      indices.insert(indices.end(), {o, no, in, in, no, ni});
-    }
-    SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    Fill(box.Left + r, box.Top, w - 2 * r, r);
+    Fill(box.Left, box.Top + r, w, h - 2 * r);
+    Fill(box.Left + r, box.Bottom - r, w - 2 * r, r);
+    FinishFill(opaque);
+    if (SDL_Texture* corners = Tinted(2 * r, 0, color)) CopyCorners(corners, box, r);
   }
 
-  // An exact raster copied unscaled at whole pixels. Untinted, clear rows at the top are skipped and the
-  // fully opaque rows below are copied without blending (both the software renderer's cheapest paths).
+  void StrokeRounded(const Rect& rect, float radius, float width, Color color) {
+    if (clippedAway || rect.W <= 0 || rect.H <= 0 || width <= 0) return;
+    const SDL_Color solid = Faded(color);
+    if (solid.a == 0) return;
+    const PixelBox box = Snap(rect);
+    const int line = std::max(1, static_cast<int>(std::lround(width)));
+    const int w = box.Width(), h = box.Height();
+    if (2 * line >= std::min(w, h)) {
+      FillRounded(rect, radius, color);
+      return;
+    }
+    const int r = std::max(CornerRadius(box, radius), std::min({line, w / 2, h / 2}));
+    const bool opaque = PrepareFill(solid);
+    Fill(box.Left + r, box.Top, w - 2 * r, line);
+    Fill(box.Left + r, box.Bottom - line, w - 2 * r, line);
+    Fill(box.Left, box.Top + r, line, h - 2 * r);
+    Fill(box.Right - line, box.Top + r, line, h - 2 * r);
+    FinishFill(opaque);
+    if (SDL_Texture* corners = Tinted(2 * r, std::min(line, r), color)) CopyCorners(corners, box, r);
+  }
+
+  void FillDisc(Vec2 centre, float radius, Color color) {
+    if (clippedAway || radius <= 0) return;
+    if (ScaleAlpha(color.A, opacity) == 0) return;
+    const int diameter = std::clamp(static_cast<int>(std::lround(2 * radius)), 1, 2 * LARGEST_RADIUS);
+    const float half = static_cast<float>(diameter) / 2;
+    const PixelBox box = Snap({centre.X - half, centre.Y - half, 0, 0});
+    SDL_Texture* texture = Tinted(diameter, 0, color);
+    if (texture == nullptr) return;
+    const SDL_Rect target{box.Left, box.Top, diameter, diameter};
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+  }
+
+  // An exact raster copied unscaled at whole pixels. Untinted, it is copied by its pieces (clear parts
+  // skipped, opaque ones without blending: the software renderer's cheapest paths); else, or without
+  // pieces, clear rows at the top are skipped and the fully opaque rows below are copied straight.
   void CopyExact(const SpriteRegistry::Raster& raster, int x, int y, float fill, Color tint) {
     SDL_Texture* texture = raster.Texture;
     const uint8_t alpha = ScaleAlpha(tint.A, opacity);
@@ -396,6 +564,19 @@ struct SdlPainter::Impl {
     SDL_SetTextureColorMod(texture, tint.R, tint.G, tint.B);
     SDL_SetTextureAlphaMod(texture, alpha);
     const bool plain = alpha == 255 && tint.R == 255 && tint.G == 255 && tint.B == 255;
+    if (plain && !raster.Pieces.empty()) {
+      // Its pieces: clear parts skipped, opaque ones copied straight, only the rest blended.
+      for (const SpriteRegistry::Piece& piece : raster.Pieces) {
+        const int pieceWidth = std::min(piece.W, width - piece.X);
+        if (pieceWidth <= 0) continue;
+        SDL_SetTextureBlendMode(texture, piece.Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        const SDL_Rect source{piece.X, piece.Y, pieceWidth, piece.H};
+        const SDL_Rect target{x + piece.X, y + piece.Y, pieceWidth, piece.H};
+        SDL_RenderCopy(renderer, texture, &source, &target);
+      }
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      return;
+    }
     const int top = plain ? raster.VisibleFrom : 0;
     const int opaqueFrom = plain ? std::max(top, raster.OpaqueFrom) : raster.Height;
     if (opaqueFrom > top) {
@@ -445,7 +626,6 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, SpriteRegistry* sprites) : impl(s
   impl->vertices.reserve(512);
   impl->indices.reserve(1536);
   impl->contour.reserve(128);
-  impl->innerContour.reserve(128);
   impl->clips.reserve(16);
   impl->opacities.reserve(16);
   impl->scratch.reserve(256);
@@ -453,8 +633,10 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, SpriteRegistry* sprites) : impl(s
 }
 
 SdlPainter::~SdlPainter() {
-  for (auto& [key, entry] : impl->textCache)
+  for (auto& [key, entry] : impl->textCache.Entries())
     if (entry.Texture != nullptr) SDL_DestroyTexture(entry.Texture);
+  for (auto& [key, disc] : impl->discs)
+    if (disc.Texture != nullptr) SDL_DestroyTexture(disc.Texture);
   for (auto& [key, font] : impl->fonts)
     if (font != nullptr) TTF_CloseFont(font);
 }
@@ -464,7 +646,10 @@ void SdlPainter::BeginFrame() {
   SDL_GetRendererOutputSize(impl->renderer, &w, &h);
   impl->screen = {static_cast<float>(w), static_cast<float>(h)};
   ++impl->frame;
-  if (impl->frame % 60 == 0) impl->EvictIdleText();
+  if (impl->frame % 60 == 0) {
+    impl->EvictIdleText();
+    impl->EvictIdleDiscs();
+  }
   if (impl->sprites != nullptr) impl->sprites->NextFrame();
   impl->clips.clear();
   impl->opacities.clear();
@@ -473,7 +658,7 @@ void SdlPainter::BeginFrame() {
 }
 
 size_t SdlPainter::CachedTextCount() const {
-  return impl->textCache.size();
+  return impl->textCache.Entries().size();
 }
 
 Vec2 SdlPainter::ScreenSize() const {
@@ -521,45 +706,15 @@ void SdlPainter::FillRect(const Rect& rect, Color color) {
 }
 
 void SdlPainter::FillRoundedRect(const Rect& rect, float radius, Color color) {
-  if (rect.W <= 0 || rect.H <= 0) return;
-  const int segments = Impl::CornerSegments(radius);
-  radius = std::clamp(radius, 0.0f, std::min(rect.W, rect.H) / 2);
-  // Edges far outside the clip (the ground runs on past the screen) move in to just beyond it: the
-  // visible picture is the same and the shape's triangles stay small.
-  const Rect view = impl->clips.empty() ? Rect{0, 0, impl->screen.X, impl->screen.Y} : impl->clips.back();
-  const float margin = 2 * radius + 2;  // the clamp of the radius never changes
-  const float left = std::max(rect.X, view.X - margin), top = std::max(rect.Y, view.Y - margin);
-  const float right = std::min(rect.X + rect.W, view.X + view.W + margin);
-  const float bottom = std::min(rect.Y + rect.H, view.Y + view.H + margin);
-  if (right <= left || bottom <= top) return;
-  const Impl::RoundedShape shape{{left, top, right - left, bottom - top}, radius, segments};
-  Impl::RoundedContour(shape.Box, radius, impl->contour, segments);
-  impl->FillContour(impl->contour, color, &shape);
+  impl->FillRounded(rect, radius, color);
 }
 
 void SdlPainter::StrokeRoundedRect(const Rect& rect, float radius, float width, Color color) {
-  if (rect.W <= 0 || rect.H <= 0 || width <= 0) return;
-  const int segments = Impl::CornerSegments(radius);
-  radius = std::clamp(radius, 0.0f, std::min(rect.W, rect.H) / 2);
-  Impl::RoundedContour(rect, std::max(radius, width + 0.5f), impl->contour, segments);
-  const Rect inner{rect.X + width, rect.Y + width, rect.W - 2 * width, rect.H - 2 * width};
-  if (inner.W <= 0 || inner.H <= 0) {
-    FillRoundedRect(rect, radius, color);
-    return;
-  }
-  Impl::RoundedContour(inner, std::max(radius, width + 0.5f) - width, impl->innerContour, segments);
-  impl->FillBand(impl->contour, impl->innerContour, color);
+  impl->StrokeRounded(rect, radius, width, color);
 }
 
 void SdlPainter::FillCircle(Vec2 center, float radius, Color color) {
-  if (radius <= 0) return;
-  impl->contour.clear();
-  const int segments = std::clamp(static_cast<int>(radius * 0.8f), 12, 96);
-  for (int i = 0; i < segments; ++i) {
-    const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
-    impl->contour.push_back({center.X + std::cos(angle) * radius, center.Y + std::sin(angle) * radius});
-  }
-  impl->FillContour(impl->contour, color);
+  impl->FillDisc(center, radius, color);
 }
 
 void SdlPainter::FillPolygon(std::span<const Vec2> points, Color color) {
@@ -591,10 +746,11 @@ void SdlPainter::DrawSprite(SpriteRef sprite, const Rect& destination, const Spr
   if (fill <= 0) return;
   if (impl->sprites != nullptr && sprite.Valid() && how.RotationDegrees == 0) {
     // Cut to whole pixels, so a sprite drawn at a steady size gets its exact raster and copies unscaled.
+    // The size is rounded on its own: a sprite moving at a fractional size keeps one raster size.
     const int x0 = static_cast<int>(std::lround(destination.X));
     const int y0 = static_cast<int>(std::lround(destination.Y));
-    const int width = static_cast<int>(std::lround(destination.X + destination.W)) - x0;
-    const int height = static_cast<int>(std::lround(destination.Y + destination.H)) - y0;
+    const int width = static_cast<int>(std::lround(destination.W));
+    const int height = static_cast<int>(std::lround(destination.H));
     if (width > 0 && height > 0) {
       const SpriteRegistry::Raster raster = impl->sprites->ExactRaster(sprite, width, height, how.FlipX);
       if (raster.Exact) {
@@ -670,8 +826,7 @@ Vec2 SdlPainter::MeasureText(std::string_view text, const TextStyle& style) {
   const int size = Impl::PixelSize(style);
   TTF_Font* font = impl->Font(style.Face, style.Bold, size, 0);
   if (font == nullptr) return {0, 0};
-  int w = 0;
-  if (!text.empty()) TTF_SizeUTF8(font, impl->Terminated(text), &w, nullptr);
+  const int w = text.empty() ? 0 : impl->TextWidth(font, text, style, size);
   const int outline = Impl::OutlinePixels(style);
   // Fractional sizes measure in proportion, so layout does not jump between whole pixel sizes.
   const float ratio = style.PixelSize / static_cast<float>(size);

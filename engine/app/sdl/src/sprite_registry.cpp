@@ -66,7 +66,60 @@ void Unpremultiply(const unsigned char* source, int sourceStride, int width, int
   if (*visibleFrom == height) *visibleFrom = 0;  // all clear: nothing to skip safely
 }
 
-constexpr size_t EXACT_PER_SPRITE = 12;      // sizes of one sprite kept exactly; the least recent goes
+// Cuts a raster's straight-alpha pixels into pieces: a grid of cells, each clear, opaque or mixed; runs
+// of like cells along a row of cells join, and a run joins the one above when they match. Clear cells are
+// left out. A raster too busy for a few hundred pieces gets none (it is drawn whole).
+void CutIntoPieces(const std::vector<uint32_t>& pixels, int width, int height,
+                   std::vector<SpriteRegistry::Piece>& pieces) {
+  constexpr int CELL_WIDTH = 32, CELL_HEIGHT = 16;
+  constexpr size_t MOST_PIECES = 256;
+  pieces.clear();
+  for (int top = 0; top < height; top += CELL_HEIGHT) {
+    const int bottom = std::min(height, top + CELL_HEIGHT);
+    int runStart = 0, runKind = -1;  // 0 clear, 1 mixed, 2 opaque
+    auto close = [&](int runEnd) {
+      if (runKind <= 0) return;
+      const bool opaque = runKind == 2;
+      for (SpriteRegistry::Piece& above : pieces) {
+        if (above.X == runStart && above.W == runEnd - runStart && above.Opaque == opaque &&
+            above.Y + above.H == top) {
+          above.H = bottom - above.Y;
+          return;
+        }
+      }
+      pieces.push_back({runStart, top, runEnd - runStart, bottom - top, opaque});
+    };
+    for (int left = 0; left < width; left += CELL_WIDTH) {
+      const int right = std::min(width, left + CELL_WIDTH);
+      uint32_t any = 0, all = 0xFF;
+      for (int y = top; y < bottom; ++y) {
+        const uint32_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = left; x < right; ++x) {
+          const uint32_t alpha = row[x] >> 24;
+          any |= alpha;
+          all &= alpha;
+        }
+      }
+      const int kind = any == 0 ? 0 : (all == 0xFF ? 2 : 1);
+      if (kind != runKind) {
+        close(left);
+        runStart = left;
+        runKind = kind;
+      }
+    }
+    close(width);
+    if (pieces.size() > MOST_PIECES) {
+      pieces.clear();
+      return;
+    }
+  }
+}
+
+constexpr size_t EXACT_PER_SPRITE = 12;  // sizes of one sprite kept exactly; the least recent goes
+constexpr size_t RASTERS_RESERVED = 4;
+constexpr size_t SPARE_PIECE_LISTS = 512;  // piece lists kept for reuse (half of them made up front)
+constexpr size_t PIECES_RESERVED =
+    32;  // the room of a list made up front       // size buckets a sprite has room for from the start
 constexpr uint64_t EXACT_IDLE_FRAMES = 300;  // an exact raster unused this long is freed
 constexpr uint64_t PENDING_IDLE_FRAMES = 2;  // a size asked for once, then not again, is forgotten
 
@@ -74,6 +127,7 @@ constexpr uint64_t PENDING_IDLE_FRAMES = 2;  // a size asked for once, then not 
 
 struct SpriteRegistry::Impl {
   using Raster = SpriteRegistry::Raster;
+  using Piece = SpriteRegistry::Piece;
 
   // A size the sprite was asked for exactly: its raster once asked for again on a later frame.
   struct ExactEntry {
@@ -84,6 +138,7 @@ struct SpriteRegistry::Impl {
     uint64_t LastUsed = 0;
     Raster Made;  // Texture nullptr while pending (or when it failed: Failed)
     bool Failed = false;
+    std::vector<Piece> Pieces;
   };
 
   struct Sprite {
@@ -188,9 +243,14 @@ struct SpriteRegistry::Impl {
       return;
     }
     sprite.NaturalSize = {static_cast<float>(width), static_cast<float>(height)};
+    // Room for the sizes a sprite is usually drawn at, so its first draws mid-game grow no list.
+    sprite.Rasters.reserve(RASTERS_RESERVED);
+    sprite.Exact.reserve(EXACT_PER_SPRITE);
   }
 
-  Raster Rasterise(Sprite& sprite, int width, int height, bool flipX = false) {
+  // `pieces`, when given, gets the raster cut into pieces (see CutIntoPieces).
+  Raster Rasterise(Sprite& sprite, int width, int height, bool flipX = false,
+                   std::vector<Piece>* pieces = nullptr) {
     Raster made;
     made.Width = width;
     made.Height = height;
@@ -214,6 +274,7 @@ struct SpriteRegistry::Impl {
       cairo_surface_flush(surface);
       Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), width,
                     height, scratch, &made.VisibleFrom, &made.OpaqueFrom);
+      if (pieces != nullptr) CutIntoPieces(scratch, width, height, *pieces);
       texture =
           SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
       if (texture == nullptr) {
@@ -238,14 +299,33 @@ struct SpriteRegistry::Impl {
     return sprite.Rasters.emplace_back(Rasterise(sprite, width, height));
   }
 
-  static void Free(ExactEntry& entry) {
+  // Piece lists of freed exact rasters, handed to the next ones made (some made up front), so rasters
+  // made mid-game grow no list.
+  std::vector<std::vector<Piece>> spareLists;
+
+  void Free(ExactEntry& entry) {
     if (entry.Made.Texture != nullptr) SDL_DestroyTexture(entry.Made.Texture);
     entry.Made.Texture = nullptr;
+    if (entry.Pieces.capacity() > 0 && spareLists.size() < spareLists.capacity()) {
+      entry.Pieces.clear();
+      spareLists.push_back(std::move(entry.Pieces));
+    }
+    entry.Pieces = {};
+  }
+
+  void GivePieceList(ExactEntry& entry) {
+    if (entry.Pieces.capacity() > 0 || spareLists.empty()) return;
+    entry.Pieces = std::move(spareLists.back());
+    spareLists.pop_back();
   }
 };
 
 SpriteRegistry::SpriteRegistry(SDL_Renderer* renderer) : impl(std::make_unique<Impl>()) {
   impl->renderer = renderer;
+  impl->spareLists.resize(SPARE_PIECE_LISTS / 2);
+  for (std::vector<Impl::Piece>& list : impl->spareLists)
+    list.reserve(PIECES_RESERVED);
+  impl->spareLists.reserve(SPARE_PIECE_LISTS);
 }
 
 SpriteRegistry::~SpriteRegistry() = default;
@@ -325,7 +405,7 @@ SpriteRegistry::Raster SpriteRegistry::ExactRaster(SpriteRef sprite, int pixelWi
     if (entry.Exact.size() >= EXACT_PER_SPRITE) {
       auto oldest = std::min_element(entry.Exact.begin(), entry.Exact.end(),
                                      [](const auto& a, const auto& b) { return a.LastUsed < b.LastUsed; });
-      Impl::Free(*oldest);
+      impl->Free(*oldest);
       *oldest = {};
       found = &*oldest;
     } else {
@@ -338,11 +418,15 @@ SpriteRegistry::Raster SpriteRegistry::ExactRaster(SpriteRef sprite, int pixelWi
   }
   found->LastUsed = frame;
   if (found->Made.Texture == nullptr && !found->Failed && found->FirstAsked < frame) {
-    found->Made = impl->Rasterise(entry, pixelWidth, pixelHeight, flipX);
+    impl->GivePieceList(*found);
+    found->Made = impl->Rasterise(entry, pixelWidth, pixelHeight, flipX, &found->Pieces);
     found->Made.Exact = true;
     found->Failed = found->Made.Texture == nullptr;
   }
-  if (found->Made.Texture != nullptr) return found->Made;
+  if (found->Made.Texture != nullptr) {
+    found->Made.Pieces = found->Pieces;
+    return found->Made;
+  }
   return impl->BucketRaster(entry, pixelWidth, pixelHeight);
 }
 
@@ -354,7 +438,7 @@ void SpriteRegistry::NextFrame() {
       const bool pending = exact.Made.Texture == nullptr && !exact.Failed;
       const uint64_t idle = impl->frame - exact.LastUsed;
       if (idle <= (pending ? PENDING_IDLE_FRAMES : EXACT_IDLE_FRAMES)) return false;
-      Impl::Free(exact);
+      impl->Free(exact);
       return true;
     };
     sprite.Exact.erase(std::remove_if(sprite.Exact.begin(), sprite.Exact.end(), stale), sprite.Exact.end());
