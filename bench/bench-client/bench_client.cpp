@@ -38,8 +38,9 @@ void ClientFrame(benchmark::State& state) {
     state.SkipWithError("the app does not open");
     return;
   }
-  // Past the start countdown, into the running race, with every sprite size and text texture made.
-  for (int i = 0; i < 400; ++i)
+  // Past the map's picture, the start countdown and its "GO!" (the views between maps), into the running
+  // race, with every sprite size and text texture made.
+  for (int i = 0; i < 700; ++i)
     app->RunFrame();
   // This machine has no analytics collector: the beacon would retry its post every few seconds, network
   // work (a request and its body) rather than frame work.
