@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::uint8_t SLOTS = 20;
+constexpr std::uint8_t INPUT_BYTES[] = {1, 2, 3};
+constexpr std::span<const std::uint8_t> INPUT(INPUT_BYTES);
 
 relay::ConfirmedTickMsg SampleTick() {
   relay::ConfirmedTickMsg tick;
@@ -40,8 +42,9 @@ BENCHMARK(BM_DecodeConfirmedTick);
 
 class NullSink final : public relay::detail::SessionSink {
  public:
-  void SendTo(std::int32_t, std::uint8_t, const relay::Bytes&, bool) override {}
-  void SendShared(const std::vector<std::int32_t>&, std::uint8_t, const relay::Bytes& bytes, bool) override {
+  void SendTo(std::int32_t, std::uint8_t, std::span<const std::uint8_t>, bool) override {}
+  void SendShared(std::span<const std::int32_t>, std::uint8_t, std::span<const std::uint8_t> bytes,
+                  bool) override {
     benchmark::DoNotOptimize(bytes.data());
   }
 };
@@ -62,9 +65,11 @@ void BM_InputSessionTick(benchmark::State& state) {
   for (auto _ : state) {
     const std::uint32_t tick = session.NextTick();
     for (std::int32_t actor = 1; actor <= SLOTS; ++actor) {
-      relay::InputMsg input{static_cast<std::uint8_t>(actor - 1), {}};
-      for (std::uint32_t t = tick; t < tick + 3; ++t)
-        input.Inputs.push_back({t, true, {1, 2, 3}});
+      relay::InputView input;
+      input.Slot = static_cast<std::uint8_t>(actor - 1);
+      input.Count = 3;
+      for (std::uint32_t i = 0; i < 3; ++i)
+        input.Inputs[i] = {tick + i, true, INPUT};
       session.OnInput(actor, input, now);
     }
     now = static_cast<std::int64_t>(tick) * period;
