@@ -106,6 +106,8 @@ class InputRelay {
   template <typename T, typename... Extra>
   bool Send(MessageType type, T& message, std::uint8_t channel, bool reliable, Extra... extra);
   WaitingTicks::node_type TakeSpareTick();
+  // Makes the buffers a running session needs (inputs in flight, a few waiting ticks) before it runs.
+  void MakeSpareBuffers();
   // Keeps the buffers of the unconfirmed inputs that `drop` selects for later inputs, and drops them.
   template <typename Drop>
   void DropUnconfirmed(Drop drop);

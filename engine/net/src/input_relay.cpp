@@ -21,15 +21,42 @@ void InputRelay::DropUnconfirmed(Drop drop) {
   std::erase_if(outgoing_.Inputs, drop);
 }
 
+namespace {
+// A map node of its own, not in any map.
+template <typename Map>
+typename Map::node_type NewNode() {
+  Map made;
+  made.try_emplace(0);
+  return made.extract(made.begin());
+}
+}  // namespace
+
 InputRelay::WaitingTicks::node_type InputRelay::TakeSpareTick() {
-  if (spareTicks_.empty()) {
-    WaitingTicks made;
-    made.try_emplace(0);
-    return made.extract(made.begin());
-  }
+  if (spareTicks_.empty()) return NewNode<WaitingTicks>();
   WaitingTicks::node_type node = std::move(spareTicks_.back());
   spareTicks_.pop_back();
   return node;
+}
+
+void InputRelay::MakeSpareBuffers() {
+  // Every input in flight (at most the redundancy, one more while a message is built) has a buffer.
+  constexpr std::size_t IN_FLIGHT = MAX_INPUT_REDUNDANCY + 1;
+  outgoing_.Inputs.reserve(IN_FLIGHT);
+  spareInputs_.reserve(IN_FLIGHT);
+  while (spareInputs_.size() + outgoing_.Inputs.size() < IN_FLIGHT) {
+    Bytes& buffer = spareInputs_.emplace_back();
+    buffer.reserve(MAX_INPUT_BYTES);
+  }
+  // A bundle's ticks after a lost bundle or two wait together; a longer gap may add more.
+  constexpr std::size_t WAITING = 3 * TICK_REDUNDANCY;
+  spareTicks_.reserve(WAITING);
+  while (spareTicks_.size() + early_.size() < WAITING) {
+    WaitingTicks::node_type node = NewNode<WaitingTicks>();
+    node.mapped().Inputs.resize(info_.PlayerCount);
+    for (Bytes& input : node.mapped().Inputs)
+      input.reserve(MAX_INPUT_BYTES);
+    spareTicks_.push_back(std::move(node));
+  }
 }
 
 void InputRelay::Reset() {
@@ -40,7 +67,7 @@ void InputRelay::Reset() {
   early_.clear();
   gapSinceUs_ = 0;
   lastResendUs_ = 0;
-  outgoing_.Inputs.clear();
+  DropUnconfirmed([](const TickInput&) { return true; });
   syncLocalUs_ = 0;
   syncServerUs_ = 0;
   inputLeadUs_ = 0;
@@ -202,6 +229,7 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       info_ =
           SessionInfo{m.Slot, m.PlayerCount, m.TickRate, m.ChecksumInterval, m.LateJoin, std::move(m.Config)};
       awaitingSnapshot_ = m.LateJoin;
+      MakeSpareBuffers();
       if (!m.LateJoin) {
         // Tick 0 began on the server half a round trip ago.
         syncLocalUs_ = detail::NowUs();
