@@ -9,6 +9,7 @@ namespace {
 
 constexpr size_t SPARE_CONFIRMED_NODES = 256;  // confirmed ticks that may wait at once without allocating
 constexpr int32_t FIRST_CONFIRMED_NODES = 32;  // made before the session starts
+constexpr size_t RESERVED_INPUT_BYTES = 64;    // room made for each local input (a slot's wire input)
 
 // Copies a tick's input into a record that keeps its buffers' room.
 void AssignRecord(TickInputRecord& target, const TickInputRecord& source) {
@@ -31,6 +32,11 @@ SessionRunner::SessionRunner(std::unique_ptr<Simulation> sim, SessionSettings se
       std::max({settings.HistoryFrames, settings.SyncTestDepth + 2, settings.MaxPrediction + 2});
   for (SlotInputRecord& slot : lastConfirmed)
     slot.Connected = false;
+  // Local inputs live from when they are set until their tick is verified: at most the prediction
+  // limit and one more of them, so a session running ahead by that much allocates nothing for them.
+  localInputs.resize(static_cast<size_t>(settings.MaxPrediction) + 2);
+  for (LocalInput& entry : localInputs)
+    entry.Input.reserve(RESERVED_INPUT_BYTES);
   spareConfirmed.reserve(SPARE_CONFIRMED_NODES);
   for (int32_t i = 0; i < FIRST_CONFIRMED_NODES; ++i) {
     confirmed.emplace(i, TickInputRecord{});
