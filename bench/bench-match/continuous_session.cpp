@@ -13,6 +13,7 @@
 // client_allocs_per_tick, those of the client's thread (the session and the relay client) alone.
 #include "bench/bench-match/continuous_session.h"
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -27,6 +28,8 @@ namespace {
 constexpr int32_t CONTINUOUS_TICKS = 20 * 60 * 60;  // 20 minutes at 60 Hz
 constexpr uint16_t NETWORKED_TICK_RATE = 240;
 constexpr int32_t NETWORKED_WARM_UP_TICKS = 600;  // buffers reach their size before counting starts
+// The local slot's input every tick: the game's two-byte wire form of no buttons and no direction.
+constexpr std::array<uint8_t, 2> NO_INPUT = {0, 0};
 
 void ContinuousSession(benchmark::State& state, const WarmMatch& match) {
   lattice::SessionRunner session(match.NewSimulation(), lattice::SessionSettings{});
@@ -73,7 +76,9 @@ void ContinuousNetworkedSession(benchmark::State& state, const WarmMatch& match)
   settings.TickRate = NETWORKED_TICK_RATE;
   lattice::NetworkedSession session(
       client, [&match](std::span<const uint8_t>, int, std::string*) { return match.NewSimulation(); },
-      [](int32_t) { return std::vector<uint8_t>{}; }, settings);
+      lattice::NetworkedSession::InputPollInto(
+          [](int32_t, std::vector<uint8_t>& input) { input.assign(NO_INPUT.begin(), NO_INPUT.end()); }),
+      settings);
   relay::ClientSettings connect;
   connect.Port = server.Port();
   connect.AppVersion = "bench";

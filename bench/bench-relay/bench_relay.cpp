@@ -1,7 +1,9 @@
 // Per-tick costs of the relay server's hot path: encoding and decoding a 20-slot confirmed tick, and
-// the input relay collecting 20 inputs and confirming the tick.
+// the input relay collecting 20 inputs and confirming the tick (with allocs_per_tick, the heap
+// allocations of a running session's tick once its buffers have their room).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench-match/allocation_counter.h"
 #include "bench/support/bench_cli.h"
 #include "engine/net/detail/input_session.h"
 #include "engine/net/protocol.h"
@@ -9,6 +11,8 @@
 namespace {
 
 constexpr std::uint8_t SLOTS = 20;
+constexpr std::uint8_t INPUT_BYTES[] = {1, 2, 3};
+constexpr std::span<const std::uint8_t> INPUT(INPUT_BYTES);
 
 relay::ConfirmedTickMsg SampleTick() {
   relay::ConfirmedTickMsg tick;
@@ -40,8 +44,9 @@ BENCHMARK(BM_DecodeConfirmedTick);
 
 class NullSink final : public relay::detail::SessionSink {
  public:
-  void SendTo(std::int32_t, std::uint8_t, const relay::Bytes&, bool) override {}
-  void SendShared(const std::vector<std::int32_t>&, std::uint8_t, const relay::Bytes& bytes, bool) override {
+  void SendTo(std::int32_t, std::uint8_t, std::span<const std::uint8_t>, bool) override {}
+  void SendShared(std::span<const std::int32_t>, std::uint8_t, std::span<const std::uint8_t> bytes,
+                  bool) override {
     benchmark::DoNotOptimize(bytes.data());
   }
 };
@@ -59,19 +64,30 @@ void BM_InputSessionTick(benchmark::State& state) {
   for (const std::int32_t actor : members)
     session.RequestStart(actor, start, members, now);
   const std::int64_t period = 1'000'000 / 60;
-  for (auto _ : state) {
-    const std::uint32_t tick = session.NextTick();
+  auto tick = [&] {
+    const std::uint32_t next = session.NextTick();
     for (std::int32_t actor = 1; actor <= SLOTS; ++actor) {
-      relay::InputMsg input{static_cast<std::uint8_t>(actor - 1), {}};
-      for (std::uint32_t t = tick; t < tick + 3; ++t)
-        input.Inputs.push_back({t, true, {1, 2, 3}});
+      relay::InputView input;
+      input.Slot = static_cast<std::uint8_t>(actor - 1);
+      input.Count = 3;
+      for (std::uint32_t i = 0; i < 3; ++i)
+        input.Inputs[i] = {next + i, true, INPUT};
       session.OnInput(actor, input, now);
     }
-    now = static_cast<std::int64_t>(tick) * period;
+    now = static_cast<std::int64_t>(next) * period;
     session.Advance(now);
-  }
-  state.counters["ticks"] =
-      benchmark::Counter(static_cast<double>(session.NextTick()), benchmark::Counter::kIsRate);
+  };
+  // Every slot's input window has held an input once: the buffers have their room.
+  while (session.NextTick() < 2 * relay::detail::InputSession::INPUT_WINDOW)
+    tick();
+  const std::uint32_t first = session.NextTick();
+  bench::AllocationScope allocations;
+  for (auto _ : state)
+    tick();
+  allocations.Pause();
+  const double ticks = static_cast<double>(session.NextTick() - first);
+  state.counters["allocs_per_tick"] = ticks > 0 ? static_cast<double>(allocations.Count()) / ticks : 0.0;
+  state.counters["ticks"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InputSessionTick);
 

@@ -106,9 +106,18 @@ class InputRelay {
   std::uint64_t ResendRequests() const { return resendRequests_; }
 
  private:
+  using WaitingTicks = std::map<std::uint32_t, ConfirmedTickMsg>;
   friend class Client;
   explicit InputRelay(Client& client) : client_(client) {}
-  bool Send(MessageType type, const Bytes& bytes, std::uint8_t channel, bool reliable);
+  // Encodes into the send buffer and sends it; false when the record breaks a bound or ENet refuses.
+  template <typename T, typename... Extra>
+  bool Send(MessageType type, T& message, std::uint8_t channel, bool reliable, Extra... extra);
+  WaitingTicks::node_type TakeSpareTick();
+  // Makes the buffers a running session needs (inputs in flight, a few waiting ticks) before it runs.
+  void MakeSpareBuffers();
+  // Keeps the buffers of the unconfirmed inputs that `drop` selects for later inputs, and drops them.
+  template <typename Drop>
+  void DropUnconfirmed(Drop drop);
   void Handle(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed);
   // Takes one encoded confirmed tick from a bundle, a resend or the catch-up; false when malformed.
   bool Accept(std::span<const std::uint8_t> packet);
@@ -123,11 +132,18 @@ class InputRelay {
   SessionInfo info_;
   std::uint32_t nextExpected_ = 0;  // the next confirmed tick to hand to the listener
   bool awaitingSnapshot_ = false;   // a late joiner buffers ticks until its snapshot says where to begin
-  std::map<std::uint32_t, ConfirmedTickMsg> early_;  // ticks that arrived before the ones they follow
-  std::int64_t gapSinceUs_ = 0;                      // when the current gap was first seen (0: none)
+  // Confirmed ticks waiting for delivery in order (usually just the one that arrived). Their map nodes,
+  // and the buffers of the records in them, are reused: a running session allocates nothing for them.
+  WaitingTicks early_;
+  std::vector<WaitingTicks::node_type> spareTicks_;
+  ConfirmedTick delivered_;      // handed to the listener; lent the lists of the record delivered
+  std::int64_t gapSinceUs_ = 0;  // when the current gap was first seen (0: none)
   std::int64_t lastResendUs_ = 0;
   std::uint64_t resendRequests_ = 0;
-  std::vector<TickInput> unconfirmed_;  // consecutive ticks after the last confirmed one
+  // The input message sent next: its inputs are the consecutive ticks after the last confirmed one.
+  InputMsg outgoing_;
+  std::vector<Bytes> spareInputs_;  // buffers of inputs that were confirmed, for the next ones
+  Bytes sendBuffer_;                // every message is encoded here before ENet copies it
   std::int64_t syncLocalUs_ = 0;
   std::int64_t syncServerUs_ = 0;
   std::int32_t inputLeadUs_ = 0;

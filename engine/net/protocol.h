@@ -6,6 +6,7 @@
 // Index: limits | message types | room records | handshake | matchmaking | input relay | encode/decode
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -306,6 +307,19 @@ struct InputMsg {
   std::uint8_t Slot = 0;  // the slot the sender believes it has; checked against its connection
   std::vector<TickInput> Inputs;
 };
+// An input message read in place (the relay's view of every input packet): the same bytes as an
+// InputMsg, with the inputs' data left in the packet.
+struct TickInputView {
+  std::uint32_t Tick = 0;
+  bool Repeatable = false;
+  std::span<const std::uint8_t> Data;
+};
+struct InputView {
+  std::uint8_t Slot = 0;
+  std::size_t Count = 0;
+  std::array<TickInputView, MAX_INPUT_REDUNDANCY> Inputs{};
+  std::span<const TickInputView> List() const { return {Inputs.data(), Count}; }
+};
 struct BlobMsg {
   Bytes Data;  // a command or player data
 };
@@ -348,6 +362,11 @@ struct TimeSyncMsg {
 };
 struct TickBundleMsg {
   std::vector<Bytes> Ticks;  // encoded ConfirmedTick packets, oldest first
+};
+// A tick bundle read or written in place: the same bytes as a TickBundleMsg, the ticks left where they are.
+struct TickBundleView {
+  std::size_t Count = 0;
+  std::array<std::span<const std::uint8_t>, TICK_REDUNDANCY> Ticks{};
 };
 struct ResendTicksMsg {
   std::uint32_t From = 0;
@@ -521,6 +540,18 @@ bool Serialize(S& s, InputMsg& m) {
                        });
 }
 template <typename S>
+bool Serialize(S& s, InputView& m) {
+  if (!s.Range(m.Slot, std::uint8_t{0}, static_cast<std::uint8_t>(MAX_SLOTS - 1))) return false;
+  std::uint32_t first = m.Count == 0 ? 0 : m.Inputs[0].Tick;
+  if (!s.Uint(first) || !s.Count(m.Count, MAX_INPUT_REDUNDANCY)) return false;
+  for (std::size_t i = 0; i < m.Count; ++i) {
+    TickInputView& in = m.Inputs[i];
+    in.Tick = first + static_cast<std::uint32_t>(i);
+    if (!s.Bool(in.Repeatable) || !s.Blob(in.Data, MAX_INPUT_BYTES)) return false;
+  }
+  return true;
+}
+template <typename S>
 bool Serialize(S& s, ChecksumMsg& m) {
   return s.Uint(m.Tick) && s.Uint(m.Value);
 }
@@ -568,6 +599,13 @@ bool Serialize(S& s, TickBundleMsg& m) {
                        [](S& st, Bytes& b) { return st.Blob(b, MAX_TICK_BYTES); });
 }
 template <typename S>
+bool Serialize(S& s, TickBundleView& m) {
+  if (!s.Count(m.Count, TICK_REDUNDANCY)) return false;
+  for (std::size_t i = 0; i < m.Count; ++i)
+    if (!s.Blob(m.Ticks[i], MAX_TICK_BYTES)) return false;
+  return true;
+}
+template <typename S>
 bool Serialize(S& s, ResendTicksMsg& m) {
   return s.Uint(m.From) && s.Range(m.Count, std::uint16_t{1}, MAX_RESEND_TICKS);
 }
@@ -583,18 +621,30 @@ bool Serialize(S& /*s*/, EmptyMsg& /*m*/) {
 }
 
 // ---- Encode / decode --------------------------------------------------------------------------------
-// Writes the type byte and the record. Returns an empty packet when the record breaks a bound: that
-// is a bug in the sender, never sent.
+// Writes the type byte and the record into `out`, which keeps its room from one packet to the next.
+// Leaves `out` empty and returns false when the record breaks a bound: that is a bug in the sender,
+// never sent.
+template <typename T, typename... Extra>
+bool EncodeInto(Bytes& out, MessageType type, T& message, Extra... extra) {
+  out.clear();
+  out.push_back(static_cast<std::uint8_t>(type));
+  WriteStream stream(out);
+  if (Serialize(stream, message, extra...)) return true;
+  out.clear();
+  return false;
+}
+
+// The same into a new packet; empty when the record breaks a bound.
 template <typename T, typename... Extra>
 Bytes Encode(MessageType type, T& message, Extra... extra) {
   Bytes out;
-  out.push_back(static_cast<std::uint8_t>(type));
-  WriteStream stream(out);
-  if (!Serialize(stream, message, extra...)) return {};
+  EncodeInto(out, type, message, extra...);
   return out;
 }
 
-// Reads the record that follows the type byte; fails on any bound or on trailing bytes.
+// Reads the record that follows the type byte; fails on any bound or on trailing bytes. A success
+// writes every field of an input relay record, so one record can be decoded into again and again
+// (its buffers keep their room).
 template <typename T, typename... Extra>
 bool Decode(std::span<const std::uint8_t> packet, T& message, Extra... extra) {
   if (packet.empty()) return false;

@@ -51,6 +51,7 @@ class WriteStream {
   }
   // Length-prefixed (u32) byte blob of at most `max` bytes.
   bool Blob(Bytes& value, std::size_t max);
+  bool Blob(std::span<const std::uint8_t>& value, std::size_t max);
   // Length-prefixed (u16) UTF-8 string of at most `max` bytes.
   bool String(std::string& value, std::size_t max);
   // Element count (u16) for a container of at most `max` elements.
@@ -105,6 +106,8 @@ class ReadStream {
     return true;
   }
   bool Blob(Bytes& value, std::size_t max);
+  // The blob as a view into the packet, copying nothing.
+  bool Blob(std::span<const std::uint8_t>& value, std::size_t max);
   bool String(std::string& value, std::size_t max);
   bool Count(std::size_t& count, std::size_t max);
 
@@ -144,6 +147,7 @@ class MeasureStream {
     return Uint(value);
   }
   bool Blob(Bytes& value, std::size_t /*max*/) { return Add(4 + value.size()); }
+  bool Blob(std::span<const std::uint8_t>& value, std::size_t /*max*/) { return Add(4 + value.size()); }
   bool String(std::string& value, std::size_t /*max*/) { return Add(2 + value.size()); }
   bool Count(std::size_t& /*count*/, std::size_t /*max*/) { return Add(2); }
   std::size_t Size() const { return size_; }

@@ -109,14 +109,26 @@ class SessionRunner {
   void ConfirmAt(const TickInputRecord& input, int32_t tick);
   struct RecordedEvent {
     EventId Id;
-    std::vector<std::byte> Bytes;
+    size_t Offset = 0;  // of its bytes in the tick's Data
+    size_t Size = 0;
   };
   // The events delivered early for one predicted tick: a slot of a ring by tick, whose buffers keep
-  // their room from one use to the next (Events[0, Count) are live).
+  // their room from one use to the next (Events[0, Count) are live). Room for a busy tick is made when
+  // the session is built, so that a running session does not allocate for them.
   struct PredictedTickEvents {
+    static constexpr size_t RESERVED_EVENTS = 64;
+    static constexpr size_t RESERVED_BYTES = 64 * RESERVED_EVENTS;
     int32_t Tick = -1;
     std::vector<RecordedEvent> Events;
+    std::vector<std::byte> Data;
     size_t Count = 0;
+    void Reserve() {
+      Events.reserve(RESERVED_EVENTS);
+      Data.reserve(RESERVED_BYTES);
+    }
+    std::span<const std::byte> BytesOf(size_t i) const {
+      return {Data.data() + Events[i].Offset, Events[i].Size};
+    }
   };
   struct LocalInput {
     int Slot = 0;

@@ -24,7 +24,7 @@ bool ResolveAddress(const std::string& host, std::uint16_t port, ENetAddress& ou
 std::uint16_t BoundPort(ENetHost* host);
 
 // Queues `bytes` on `peer`; returns false when ENet refuses it.
-bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliable);
+bool Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes, bool reliable);
 
 // Peers never throttle our unreliable traffic: input is redundant and already tiny. A dead link is
 // found by its silence (see `Silent`, after `silenceLimitMs`); ENet's own reliable time-out is left at

@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/net/detail/tick_history.h"
 #include "engine/net/metrics.h"
 #include "engine/net/protocol.h"
 
@@ -25,10 +27,11 @@ namespace relay::detail {
 class SessionSink {
  public:
   virtual ~SessionSink() = default;
-  virtual void SendTo(std::int32_t actor, std::uint8_t channel, const Bytes& bytes, bool reliable) = 0;
+  virtual void SendTo(std::int32_t actor, std::uint8_t channel, std::span<const std::uint8_t> bytes,
+                      bool reliable) = 0;
   // One packet shared by all the given actors.
-  virtual void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes,
-                          bool reliable = true) = 0;
+  virtual void SendShared(std::span<const std::int32_t> actors, std::uint8_t channel,
+                          std::span<const std::uint8_t> bytes, bool reliable = true) = 0;
 };
 
 class InputSession {
@@ -53,7 +56,7 @@ class InputSession {
                     const std::vector<std::int32_t>& members, std::int64_t nowUs);
   // The member disconnected or left; its slot stays reserved while `keepSlot` (an inactive player).
   void MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs);
-  void OnInput(std::int32_t actor, const InputMsg& message, std::int64_t nowUs);
+  void OnInput(std::int32_t actor, const InputView& message, std::int64_t nowUs);
   void OnCommand(std::int32_t actor, Bytes data);
   void OnPlayerData(std::int32_t actor, Bytes data);
   void OnChecksum(std::int32_t actor, const ChecksumMsg& message);
@@ -72,6 +75,20 @@ class InputSession {
   std::optional<std::uint8_t> SlotOf(std::int32_t actor) const;
 
  private:
+  // The latest INPUT_WINDOW confirmed ticks filled in for a slot (for late-input counting), ascending.
+  class SubstitutedTicks {
+   public:
+    // `tick` is above every tick held; the oldest goes when the window is full.
+    void Add(std::uint32_t tick);
+    // Whether `tick` was held; it is not any more.
+    bool Remove(std::uint32_t tick);
+
+   private:
+    std::uint32_t& At(std::size_t i) { return ticks_[(first_ + i) % INPUT_WINDOW]; }
+    std::array<std::uint32_t, INPUT_WINDOW> ticks_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+  };
   struct StoredInput {
     std::uint32_t Tick = NO_TICK;
     bool Repeatable = false;
@@ -87,7 +104,7 @@ class InputSession {
     std::deque<Bytes> PlayerData;
     std::int64_t LeadUs = 0;
     bool HasLead = false;
-    std::set<std::uint32_t> Substituted;  // confirmed ticks filled in for this slot, for late-input counting
+    SubstitutedTicks Substituted;
     std::int64_t LastRefusalNoticeUs = -1;
   };
   struct Spectator {
@@ -114,7 +131,8 @@ class InputSession {
   void SendTimeSync(std::int64_t nowUs);
   void Refuse(std::int32_t actor, std::int32_t code, const std::string& text, std::int64_t nowUs);
   void EndFor(std::int32_t actor, std::int32_t code, const std::string& text);
-  std::vector<std::int32_t> LiveActors() const;
+  // The connected, live members (refilled on every call).
+  const std::vector<std::int32_t>& LiveActors();
   Slot* FindSlot(std::int32_t actor);
   Spectator* FindSpectator(std::int32_t actor);
   std::int64_t TickStartUs(std::uint32_t tick) const {
@@ -137,12 +155,22 @@ class InputSession {
   // Running.
   std::vector<Slot> slots_;
   std::vector<Spectator> spectators_;
-  std::deque<std::shared_ptr<const Bytes>> history_;  // confirmed ticks [historyStart_, nextTick_)
-  std::uint32_t historyStart_ = 0;
+  TickHistory history_;  // confirmed ticks [history_.Start(), nextTick_)
   std::size_t historyLimit_ = 0;
   std::map<std::int32_t, SnapshotWait> snapshotWaits_;  // by joiner
   std::uint32_t nextRequestId_ = 1;
-  std::map<std::uint32_t, std::map<std::uint8_t, std::uint64_t>> checksums_;  // tick -> slot -> value
+  // Checksums waiting for comparison, by ascending tick; the slots that sent one are a mask.
+  struct ChecksumRound {
+    std::uint32_t Tick = 0;
+    std::uint32_t Slots = 0;
+    std::array<std::uint64_t, MAX_SLOTS> Values{};
+  };
+  std::vector<ChecksumRound> checksums_;
+  // Scratch reused from tick to tick, so that a running session allocates nothing.
+  ConfirmedTickMsg confirmed_;
+  Bytes tickPacket_;
+  Bytes outPacket_;
+  std::vector<std::int32_t> liveActors_;
 };
 
 }  // namespace relay::detail

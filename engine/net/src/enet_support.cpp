@@ -33,7 +33,7 @@ std::uint16_t BoundPort(ENetHost* host) {
   return address.port;
 }
 
-bool Send(ENetPeer* peer, std::uint8_t channel, const Bytes& bytes, bool reliable) {
+bool Send(ENetPeer* peer, std::uint8_t channel, std::span<const std::uint8_t> bytes, bool reliable) {
   if (bytes.empty() || peer == nullptr) return false;
   const enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);

@@ -9,9 +9,54 @@
 
 namespace relay {
 
-bool InputRelay::Send(MessageType type, const Bytes& bytes, std::uint8_t channel, bool reliable) {
-  (void)type;
-  return !bytes.empty() && client_.SendRaw(channel, bytes, reliable);
+template <typename T, typename... Extra>
+bool InputRelay::Send(MessageType type, T& message, std::uint8_t channel, bool reliable, Extra... extra) {
+  return EncodeInto(sendBuffer_, type, message, extra...) && client_.SendRaw(channel, sendBuffer_, reliable);
+}
+
+template <typename Drop>
+void InputRelay::DropUnconfirmed(Drop drop) {
+  for (TickInput& input : outgoing_.Inputs)
+    if (drop(input)) spareInputs_.push_back(std::move(input.Data));
+  std::erase_if(outgoing_.Inputs, drop);
+}
+
+namespace {
+// A map node of its own, not in any map.
+template <typename Map>
+typename Map::node_type NewNode() {
+  Map made;
+  made.try_emplace(0);
+  return made.extract(made.begin());
+}
+}  // namespace
+
+InputRelay::WaitingTicks::node_type InputRelay::TakeSpareTick() {
+  if (spareTicks_.empty()) return NewNode<WaitingTicks>();
+  WaitingTicks::node_type node = std::move(spareTicks_.back());
+  spareTicks_.pop_back();
+  return node;
+}
+
+void InputRelay::MakeSpareBuffers() {
+  // Every input in flight (at most the redundancy, one more while a message is built) has a buffer.
+  constexpr std::size_t IN_FLIGHT = MAX_INPUT_REDUNDANCY + 1;
+  outgoing_.Inputs.reserve(IN_FLIGHT);
+  spareInputs_.reserve(IN_FLIGHT);
+  while (spareInputs_.size() + outgoing_.Inputs.size() < IN_FLIGHT) {
+    Bytes& buffer = spareInputs_.emplace_back();
+    buffer.reserve(MAX_INPUT_BYTES);
+  }
+  // A bundle's ticks after a lost bundle or two wait together; a longer gap may add more.
+  constexpr std::size_t WAITING = 3 * TICK_REDUNDANCY;
+  spareTicks_.reserve(WAITING);
+  while (spareTicks_.size() + early_.size() < WAITING) {
+    WaitingTicks::node_type node = NewNode<WaitingTicks>();
+    node.mapped().Inputs.resize(info_.PlayerCount);
+    for (Bytes& input : node.mapped().Inputs)
+      input.reserve(MAX_INPUT_BYTES);
+    spareTicks_.push_back(std::move(node));
+  }
 }
 
 void InputRelay::Reset() {
@@ -22,7 +67,7 @@ void InputRelay::Reset() {
   early_.clear();
   gapSinceUs_ = 0;
   lastResendUs_ = 0;
-  unconfirmed_.clear();
+  DropUnconfirmed([](const TickInput&) { return true; });
   syncLocalUs_ = 0;
   syncServerUs_ = 0;
   inputLeadUs_ = 0;
@@ -42,47 +87,56 @@ bool InputRelay::StartSession(const SessionParams& params) {
       m.StartTimeoutMs > 120000)
     return false;
   Reset();
-  return Send(MessageType::StartSession, Encode(MessageType::StartSession, m), CHANNEL_CONTROL, true);
+  return Send(MessageType::StartSession, m, CHANNEL_CONTROL, true);
 }
 
 bool InputRelay::SendInput(std::uint32_t tick, std::span<const std::uint8_t> input, bool repeatable) {
   if (!running_ || info_.Spectator || input.size() > MAX_INPUT_BYTES) return false;
   if (!awaitingSnapshot_ && tick < nextExpected_) return false;
-  if (!unconfirmed_.empty() && tick != unconfirmed_.back().Tick + 1) unconfirmed_.clear();
-  unconfirmed_.push_back({tick, repeatable, Bytes(input.begin(), input.end())});
+  std::vector<TickInput>& pending = outgoing_.Inputs;
+  if (!pending.empty() && tick != pending.back().Tick + 1)
+    DropUnconfirmed([](const TickInput&) { return true; });
+  pending.reserve(MAX_INPUT_REDUNDANCY + 1);
+  TickInput& added = pending.emplace_back();
+  if (!spareInputs_.empty()) {
+    added.Data = std::move(spareInputs_.back());
+    spareInputs_.pop_back();
+  }
+  added.Tick = tick;
+  added.Repeatable = repeatable;
+  added.Data.assign(input.begin(), input.end());
   // Redundancy: every message repeats the unconfirmed ticks before it, up to the bound.
-  if (unconfirmed_.size() > MAX_INPUT_REDUNDANCY)
-    unconfirmed_.erase(
-        unconfirmed_.begin(),
-        unconfirmed_.begin() + static_cast<std::ptrdiff_t>(unconfirmed_.size() - MAX_INPUT_REDUNDANCY));
-  InputMsg m{info_.LocalSlot, unconfirmed_};
-  return Send(MessageType::Input, Encode(MessageType::Input, m), CHANNEL_UNRELIABLE, false);
+  if (pending.size() > MAX_INPUT_REDUNDANCY) {
+    const std::uint32_t oldestKept = pending.back().Tick - (MAX_INPUT_REDUNDANCY - 1);
+    DropUnconfirmed([oldestKept](const TickInput& in) { return in.Tick < oldestKept; });
+  }
+  outgoing_.Slot = info_.LocalSlot;
+  return Send(MessageType::Input, outgoing_, CHANNEL_UNRELIABLE, false);
 }
 
 bool InputRelay::SendCommand(std::span<const std::uint8_t> command) {
   if (!running_ || info_.Spectator || command.size() > MAX_COMMAND_BYTES) return false;
   BlobMsg m{Bytes(command.begin(), command.end())};
-  return Send(MessageType::Command, Encode(MessageType::Command, m, MAX_COMMAND_BYTES), CHANNEL_TICKS, true);
+  return Send(MessageType::Command, m, CHANNEL_TICKS, true, MAX_COMMAND_BYTES);
 }
 
 bool InputRelay::SendPlayerData(std::span<const std::uint8_t> data) {
   if (!running_ || info_.Spectator || data.size() > MAX_PLAYER_DATA_BYTES) return false;
   BlobMsg m{Bytes(data.begin(), data.end())};
-  return Send(MessageType::PlayerData, Encode(MessageType::PlayerData, m, MAX_PLAYER_DATA_BYTES),
-              CHANNEL_TICKS, true);
+  return Send(MessageType::PlayerData, m, CHANNEL_TICKS, true, MAX_PLAYER_DATA_BYTES);
 }
 
 bool InputRelay::SendChecksum(std::uint32_t tick, std::uint64_t checksum) {
   if (!running_) return false;
   ChecksumMsg m{tick, checksum};
-  return Send(MessageType::Checksum, Encode(MessageType::Checksum, m), CHANNEL_TICKS, true);
+  return Send(MessageType::Checksum, m, CHANNEL_TICKS, true);
 }
 
 bool InputRelay::ServeSnapshot(std::uint32_t requestId, std::uint32_t tick,
                                std::span<const std::uint8_t> frame) {
   if (!running_ || frame.size() > MAX_SNAPSHOT_BYTES) return false;
   SnapshotReplyMsg m{requestId, tick, Bytes(frame.begin(), frame.end())};
-  return Send(MessageType::SnapshotReply, Encode(MessageType::SnapshotReply, m), CHANNEL_TICKS, true);
+  return Send(MessageType::SnapshotReply, m, CHANNEL_TICKS, true);
 }
 
 std::int64_t InputRelay::EstimatedServerTimeUs() const {
@@ -101,33 +155,46 @@ std::uint32_t InputRelay::EstimatedServerTick() const {
 }
 
 bool InputRelay::Accept(std::span<const std::uint8_t> packet) {
-  ConfirmedTickMsg m;
-  if (PeekType(packet) != MessageType::ConfirmedTick || !Decode(packet, m)) return false;
-  if (!running_) return true;  // left over from an earlier session
-  if (m.Inputs.size() != info_.PlayerCount) return false;
-  // Repeats of delivered ticks are expected; ticks absurdly far ahead are not kept.
-  if (awaitingSnapshot_ ? early_.size() >= 4096 : m.Tick < nextExpected_ || m.Tick - nextExpected_ > 4096)
-    return true;
-  early_.try_emplace(m.Tick, std::move(m));
+  if (PeekType(packet) != MessageType::ConfirmedTick) return false;
+  WaitingTicks::node_type node = TakeSpareTick();
+  ConfirmedTickMsg& m = node.mapped();
+  const bool decoded = Decode(packet, m);
+  const bool wellFormed = decoded && (!running_ || m.Inputs.size() == info_.PlayerCount);
+  // Left over from an earlier session, a repeat of a delivered tick (expected), or a tick absurdly far
+  // ahead: not kept.
+  const bool kept =
+      wellFormed && running_ &&
+      !(awaitingSnapshot_ ? early_.size() >= 4096 : m.Tick < nextExpected_ || m.Tick - nextExpected_ > 4096);
+  if (!kept) {
+    spareTicks_.push_back(std::move(node));
+    return wellFormed;
+  }
+  node.key() = m.Tick;
+  auto inserted = early_.insert(std::move(node));
+  if (!inserted.inserted) spareTicks_.push_back(std::move(inserted.node));
   return true;
 }
 
 void InputRelay::DeliverInOrder() {
   if (awaitingSnapshot_) return;
   while (!early_.empty() && early_.begin()->first == nextExpected_ && running_) {
-    ConfirmedTickMsg m = std::move(early_.begin()->second);
-    early_.erase(early_.begin());
+    WaitingTicks::node_type node = early_.extract(early_.begin());
+    ConfirmedTickMsg& m = node.mapped();
     ++nextExpected_;
-    std::erase_if(unconfirmed_, [&](const TickInput& in) { return in.Tick <= m.Tick; });
+    DropUnconfirmed([&](const TickInput& in) { return in.Tick <= m.Tick; });
     if (listener_ != nullptr) {
-      ConfirmedTick tick{m.Tick,
-                         m.ReceivedMask,
-                         m.ActiveMask,
-                         std::move(m.Inputs),
-                         std::move(m.Commands),
-                         std::move(m.PlayerData)};
-      listener_->OnTickConfirmed(tick);
+      delivered_.Tick = m.Tick;
+      delivered_.ReceivedMask = m.ReceivedMask;
+      delivered_.ActiveMask = m.ActiveMask;
+      std::swap(delivered_.Inputs, m.Inputs);
+      std::swap(delivered_.Commands, m.Commands);
+      std::swap(delivered_.PlayerData, m.PlayerData);
+      listener_->OnTickConfirmed(delivered_);
+      std::swap(delivered_.Inputs, m.Inputs);
+      std::swap(delivered_.Commands, m.Commands);
+      std::swap(delivered_.PlayerData, m.PlayerData);
     }
+    spareTicks_.push_back(std::move(node));
   }
   // Drop what a delivery made stale (a late joiner's buffer from before its snapshot).
   early_.erase(early_.begin(), early_.lower_bound(nextExpected_));
@@ -148,7 +215,7 @@ void InputRelay::Update(std::int64_t nowUs) {
   const std::uint32_t missing = early_.begin()->first - nextExpected_;
   ResendTicksMsg m{nextExpected_,
                    static_cast<std::uint16_t>(std::clamp<std::uint32_t>(missing, 1, MAX_RESEND_TICKS))};
-  Send(MessageType::ResendTicks, Encode(MessageType::ResendTicks, m), CHANNEL_UNRELIABLE, false);
+  Send(MessageType::ResendTicks, m, CHANNEL_UNRELIABLE, false);
 }
 
 void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, bool& malformed) {
@@ -167,6 +234,7 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
                           std::move(m.Config),
                           m.Spectator};
       awaitingSnapshot_ = m.LateJoin;
+      MakeSpareBuffers();
       if (!m.LateJoin) {
         // Tick 0 began on the server half a round trip ago.
         syncLocalUs_ = detail::NowUs();
@@ -189,10 +257,10 @@ void InputRelay::Handle(MessageType type, std::span<const std::uint8_t> bytes, b
       return;
     }
     case MessageType::TickBundle: {
-      TickBundleMsg m;
+      TickBundleView m;
       if (!Decode(bytes, m)) return;
-      for (const Bytes& tick : m.Ticks)
-        if (!Accept(tick)) return;
+      for (std::size_t i = 0; i < m.Count; ++i)
+        if (!Accept(m.Ticks[i])) return;
       malformed = false;
       DeliverInOrder();
       return;

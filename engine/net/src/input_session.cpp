@@ -46,13 +46,40 @@ void InputSession::SendStarted(std::int32_t actor, std::uint8_t slot, bool lateJ
   sink_.SendTo(actor, CHANNEL_TICKS, Encode(MessageType::SessionStarted, started), true);
 }
 
-std::vector<std::int32_t> InputSession::LiveActors() const {
-  std::vector<std::int32_t> actors;
+void InputSession::SubstitutedTicks::Add(std::uint32_t tick) {
+  if (count_ == INPUT_WINDOW) {
+    first_ = (first_ + 1) % INPUT_WINDOW;
+    --count_;
+  }
+  ++count_;
+  At(count_ - 1) = tick;
+}
+
+bool InputSession::SubstitutedTicks::Remove(std::uint32_t tick) {
+  std::size_t low = 0;
+  std::size_t high = count_;
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    if (At(middle) < tick) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == count_ || At(low) != tick) return false;
+  for (std::size_t i = low; i + 1 < count_; ++i)
+    At(i) = At(i + 1);
+  --count_;
+  return true;
+}
+
+const std::vector<std::int32_t>& InputSession::LiveActors() {
+  liveActors_.clear();
   for (const auto& slot : slots_)
-    if (slot.Actor != 0 && slot.Connected && slot.Live) actors.push_back(slot.Actor);
+    if (slot.Actor != 0 && slot.Connected && slot.Live) liveActors_.push_back(slot.Actor);
   for (const auto& spectator : spectators_)
-    if (spectator.Live) actors.push_back(spectator.Actor);
-  return actors;
+    if (spectator.Live) liveActors_.push_back(spectator.Actor);
+  return liveActors_;
 }
 
 void InputSession::EndFor(std::int32_t actor, std::int32_t code, const std::string& text) {
@@ -133,8 +160,13 @@ void InputSession::Begin(std::int64_t nowUs) {
   pendingSince_ = -1;
   startUs_ = nowUs;
   nextTick_ = 0;
-  historyStart_ = 0;
   historyLimit_ = static_cast<std::size_t>(HISTORY_US / periodUs_) + 1;
+  // Room for the history of short inputs (the buffer doubles for longer ones), the live members and
+  // the checksums of a few intervals: a running session allocates nothing.
+  history_.Reset(historyLimit_, 32 + std::size_t{params_.PlayerCount} * 12);
+  liveActors_.reserve(slots_.size());
+  checksums_.clear();
+  checksums_.reserve(16);
   metrics_.Sessions.fetch_add(1, std::memory_order_relaxed);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].Actor == 0) continue;
@@ -176,7 +208,7 @@ void InputSession::AdmitLateJoiner(std::int32_t actor, std::uint32_t resumeTick,
   snapshotWaits_.erase(actor);
   // A member coming back with its own verified frame needs nobody else's, as long as the history still
   // holds every confirmed tick after it (a player alone with bots has nobody to ask).
-  if (resumeTick != NO_TICK && resumeTick < nextTick_ && resumeTick + 1 >= historyStart_) {
+  if (resumeTick != NO_TICK && resumeTick < nextTick_ && resumeTick + 1 >= history_.Start()) {
     DeliverCatchUp(actor, resumeTick, {});
     return;
   }
@@ -209,7 +241,7 @@ void InputSession::AskForSnapshot(std::int32_t joiner, std::int64_t nowUs) {
     }
   if (provider == 0) {
     snapshotWaits_.erase(joiner);
-    if (historyStart_ == 0) {
+    if (history_.Start() == 0) {
       // The whole match is still in the history: replay it from the initial frame.
       DeliverCatchUp(joiner, NO_TICK, {});
     } else {
@@ -234,7 +266,7 @@ void InputSession::OnSnapshotReply(std::int32_t actor, SnapshotReplyMsg message,
     if (it->second.Provider != actor || it->second.RequestId != message.RequestId) continue;
     const std::int32_t joiner = it->first;
     // The frame must be verified (already confirmed) and recent enough for the history to continue it.
-    const bool usable = message.Tick < nextTick_ && message.Tick + 1 >= historyStart_;
+    const bool usable = message.Tick < nextTick_ && message.Tick + 1 >= history_.Start();
     if (!usable) {
       LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::warn,
               "room '{}': actor {} sent an unusable snapshot for tick {} (confirmed up to {})", room_, actor,
@@ -254,13 +286,13 @@ void InputSession::DeliverCatchUp(std::int32_t joiner, std::uint32_t snapshotTic
   SnapshotMsg snapshot{snapshotTick, std::move(data)};
   sink_.SendTo(joiner, CHANNEL_TICKS, Encode(MessageType::Snapshot, snapshot), true);
   const std::uint32_t from = snapshotTick == NO_TICK ? 0 : snapshotTick + 1;
-  for (std::uint32_t tick = std::max(from, historyStart_); tick < nextTick_; ++tick)
-    sink_.SendShared({joiner}, CHANNEL_TICKS, *history_[tick - historyStart_]);
+  for (std::uint32_t tick = std::max(from, history_.Start()); tick < nextTick_; ++tick)
+    sink_.SendTo(joiner, CHANNEL_TICKS, history_.At(tick), true);
   *live = true;
   LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::info,
           "room '{}': actor {} caught up from {} with {} confirmed tick(s)", room_, joiner,
           snapshotTick == NO_TICK ? std::string("the initial frame") : "tick " + std::to_string(snapshotTick),
-          nextTick_ - std::max(from, historyStart_));
+          nextTick_ - std::max(from, history_.Start()));
 }
 
 void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
@@ -268,11 +300,11 @@ void InputSession::OnResend(std::int32_t actor, const ResendTicksMsg& message) {
   if (live == nullptr || !*live) return;
   // Unreliable like the bundles: a reliable resend would queue behind ENet's retransmission back-off.
   // The client asks again while its gap lasts.
-  const std::uint32_t from = std::max(message.From, historyStart_);
+  const std::uint32_t from = std::max(message.From, history_.Start());
   const std::uint32_t to =
       std::min<std::uint32_t>({message.From + message.Count, nextTick_, from + MAX_RESEND_BURST});
   for (std::uint32_t tick = from; tick < to; ++tick)
-    sink_.SendShared({actor}, CHANNEL_UNRELIABLE, *history_[tick - historyStart_], false);
+    sink_.SendTo(actor, CHANNEL_UNRELIABLE, history_.At(tick), false);
 }
 
 void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t nowUs) {
@@ -300,7 +332,7 @@ void InputSession::MemberGone(std::int32_t actor, bool keepSlot, std::int64_t no
   }
 }
 
-void InputSession::OnInput(std::int32_t actor, const InputMsg& message, std::int64_t nowUs) {
+void InputSession::OnInput(std::int32_t actor, const InputView& message, std::int64_t nowUs) {
   Slot* slot = running_ ? FindSlot(actor) : nullptr;
   if (slot == nullptr || !slot->Connected) {
     Refuse(actor, ReturnCode::NOT_IN_SESSION, "input before the session gave you a slot", nowUs);
@@ -314,10 +346,9 @@ void InputSession::OnInput(std::int32_t actor, const InputMsg& message, std::int
         nowUs);
     return;
   }
-  for (const TickInput& input : message.Inputs) {
+  for (const TickInputView& input : message.List()) {
     if (input.Tick < nextTick_) {
-      if (slot->Substituted.erase(input.Tick) > 0)
-        metrics_.LateInputs.fetch_add(1, std::memory_order_relaxed);
+      if (slot->Substituted.Remove(input.Tick)) metrics_.LateInputs.fetch_add(1, std::memory_order_relaxed);
       continue;
     }
     if (input.Tick - nextTick_ >= INPUT_WINDOW) continue;  // too far ahead: the client's clock is off
@@ -325,10 +356,10 @@ void InputSession::OnInput(std::int32_t actor, const InputMsg& message, std::int
     if (stored.Tick == input.Tick) continue;  // a redundant copy
     stored.Tick = input.Tick;
     stored.Repeatable = input.Repeatable;
-    stored.Data = input.Data;
+    stored.Data.assign(input.Data.begin(), input.Data.end());
   }
-  if (!message.Inputs.empty()) {
-    const std::int64_t lead = TickStartUs(message.Inputs.back().Tick) - nowUs;
+  if (message.Count > 0) {
+    const std::int64_t lead = TickStartUs(message.List().back().Tick) - nowUs;
     slot->LeadUs = slot->HasLead ? slot->LeadUs + (lead - slot->LeadUs) / 8 : lead;
     slot->HasLead = true;
   }
@@ -357,57 +388,75 @@ void InputSession::OnChecksum(std::int32_t actor, const ChecksumMsg& message) {
   if (!running_ || !index || params_.ChecksumInterval == 0) return;
   if (message.Tick % params_.ChecksumInterval != 0 || message.Tick >= nextTick_) return;
   if (message.Tick + historyLimit_ < nextTick_) return;  // too old to compare
-  checksums_[message.Tick][*index] = message.Value;
+  auto round = std::lower_bound(checksums_.begin(), checksums_.end(), message.Tick,
+                                [](const ChecksumRound& r, std::uint32_t tick) { return r.Tick < tick; });
+  if (round == checksums_.end() || round->Tick != message.Tick)
+    round = checksums_.insert(round, ChecksumRound{message.Tick, 0, {}});
+  round->Slots |= 1u << *index;
+  round->Values[*index] = message.Value;
 }
 
 void InputSession::CompareChecksums(bool force) {
   const std::uint32_t interval = params_.ChecksumInterval;
   while (!checksums_.empty()) {
-    auto it = checksums_.begin();
-    const std::uint32_t tick = it->first;
-    const auto& values = it->second;
+    const ChecksumRound& round = checksums_.front();
+    const std::uint32_t tick = round.Tick;
     bool complete = true;
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].Actor != 0 && slots_[i].Connected && slots_[i].Live &&
-          !values.contains(static_cast<std::uint8_t>(i)))
+      if (slots_[i].Actor != 0 && slots_[i].Connected && slots_[i].Live && ((round.Slots >> i) & 1u) == 0)
         complete = false;
     // Wait for every live slot, but not past four intervals (a slow or stalled client).
     const bool stale = nextTick_ > tick + 4 * std::max<std::uint32_t>(interval, 30);
     if (!complete && !stale && !force) return;
-    std::map<std::uint64_t, std::size_t> counts;
-    for (const auto& [slot, value] : values)
-      ++counts[value];
-    if (counts.size() > 1) {
-      std::size_t best = 0;
-      std::uint64_t majority = 0;
-      bool tie = false;
-      for (const auto& [value, count] : counts) {
-        if (count > best) {
-          best = count;
-          majority = value;
-          tie = false;
-        } else if (count == best) {
-          tie = true;
-        }
+    // The distinct values in ascending order with how many slots sent each.
+    std::array<std::uint64_t, MAX_SLOTS> sorted{};
+    std::size_t sent = 0;
+    for (std::size_t slot = 0; slot < MAX_SLOTS; ++slot)
+      if (((round.Slots >> slot) & 1u) != 0) sorted[sent++] = round.Values[slot];
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sent));
+    std::size_t distinct = 0;
+    std::size_t best = 0;
+    std::uint64_t majority = 0;
+    bool tie = false;
+    for (std::size_t i = 0; i < sent;) {
+      std::size_t count = 1;
+      while (i + count < sent && sorted[i + count] == sorted[i])
+        ++count;
+      ++distinct;
+      if (count > best) {
+        best = count;
+        majority = sorted[i];
+        tie = false;
+      } else if (count == best) {
+        tie = true;
       }
+      i += count;
+    }
+    if (distinct > 1) {
       DesyncMsg desync{tick, 0};
-      for (const auto& [slot, value] : values)
-        if (tie || value != majority) desync.SlotMask |= 1u << slot;
+      for (std::size_t slot = 0; slot < MAX_SLOTS; ++slot)
+        if (((round.Slots >> slot) & 1u) != 0 && (tie || round.Values[slot] != majority))
+          desync.SlotMask |= 1u << slot;
       metrics_.Desyncs.fetch_add(1, std::memory_order_relaxed);
       LogWith({.Room = room_, .Peer = -1, .Code = {}}, spdlog::level::warn,
               "room '{}': desync at tick {}: slots mask {:#x} disagree ({} distinct checksums)", room_, tick,
-              desync.SlotMask, counts.size());
-      sink_.SendShared(LiveActors(), CHANNEL_TICKS, Encode(MessageType::Desync, desync));
+              desync.SlotMask, distinct);
+      EncodeInto(outPacket_, MessageType::Desync, desync);
+      sink_.SendShared(LiveActors(), CHANNEL_TICKS, outPacket_);
     }
-    checksums_.erase(it);
+    checksums_.erase(checksums_.begin());
   }
 }
 
 void InputSession::ConfirmTick(std::int64_t nowUs) {
   const std::uint32_t tick = nextTick_;
-  ConfirmedTickMsg confirmed;
+  ConfirmedTickMsg& confirmed = confirmed_;
   confirmed.Tick = tick;
+  confirmed.ReceivedMask = 0;
+  confirmed.ActiveMask = 0;
   confirmed.Inputs.resize(slots_.size());
+  confirmed.Commands.clear();
+  confirmed.PlayerData.clear();
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     Slot& slot = slots_[i];
     const std::uint32_t bit = 1u << i;
@@ -420,11 +469,7 @@ void InputSession::ConfirmTick(std::int64_t nowUs) {
       if (stored.Repeatable && slot.Connected) slot.LastRepeatable = stored.Data;
     } else {
       confirmed.Inputs[i] = slot.LastRepeatable;
-      if (slot.Actor != 0 && slot.Connected) {
-        slot.Substituted.insert(tick);
-        while (slot.Substituted.size() > INPUT_WINDOW)
-          slot.Substituted.erase(slot.Substituted.begin());
-      }
+      if (slot.Actor != 0 && slot.Connected) slot.Substituted.Add(tick);
     }
     for (std::size_t n = 0; n < MAX_COMMANDS_PER_SLOT_TICK && !slot.Commands.empty() &&
                             confirmed.Commands.size() < MAX_TICK_ENTRIES;
@@ -437,22 +482,18 @@ void InputSession::ConfirmTick(std::int64_t nowUs) {
       slot.PlayerData.pop_front();
     }
   }
-  history_.push_back(std::make_shared<const Bytes>(Encode(MessageType::ConfirmedTick, confirmed)));
-  while (history_.size() > historyLimit_) {
-    history_.pop_front();
-    ++historyStart_;
-  }
+  EncodeInto(tickPacket_, MessageType::ConfirmedTick, confirmed);
+  history_.Add(tickPacket_);
   // One unreliable packet for every member, repeating the ticks before it.
-  TickBundleMsg bundle;
-  const std::size_t repeat = std::min<std::size_t>(TICK_REDUNDANCY, history_.size());
-  for (std::size_t i = history_.size() - repeat; i < history_.size(); ++i)
-    bundle.Ticks.push_back(*history_[i]);
-  Bytes packet = Encode(MessageType::TickBundle, bundle);
-  if (packet.empty()) {
+  TickBundleView bundle;
+  bundle.Count = std::min<std::size_t>(TICK_REDUNDANCY, history_.Size());
+  for (std::size_t i = 0; i < bundle.Count; ++i)
+    bundle.Ticks[i] = history_.At(history_.End() - static_cast<std::uint32_t>(bundle.Count - i));
+  if (!EncodeInto(outPacket_, MessageType::TickBundle, bundle)) {
     // Ticks too big to repeat (large player data): send the newest alone, reliably.
-    sink_.SendShared(LiveActors(), CHANNEL_TICKS, *history_.back(), true);
+    sink_.SendShared(LiveActors(), CHANNEL_TICKS, history_.At(tick), true);
   } else {
-    sink_.SendShared(LiveActors(), CHANNEL_UNRELIABLE, packet, false);
+    sink_.SendShared(LiveActors(), CHANNEL_UNRELIABLE, outPacket_, false);
   }
   ++nextTick_;
   metrics_.TicksConfirmed.fetch_add(1, std::memory_order_relaxed);
@@ -465,7 +506,8 @@ void InputSession::SendTimeSync(std::int64_t nowUs) {
     if (slot.Actor == 0 || !slot.Connected || !slot.Live) continue;
     TimeSyncMsg sync{static_cast<std::uint64_t>(std::max<std::int64_t>(0, nowUs - startUs_)), nextTick_,
                      static_cast<std::int32_t>(std::clamp<std::int64_t>(slot.LeadUs, INT32_MIN, INT32_MAX))};
-    sink_.SendTo(slot.Actor, CHANNEL_UNRELIABLE, Encode(MessageType::TimeSync, sync), false);
+    EncodeInto(outPacket_, MessageType::TimeSync, sync);
+    sink_.SendTo(slot.Actor, CHANNEL_UNRELIABLE, outPacket_, false);
   }
 }
 

@@ -19,13 +19,14 @@ namespace {
 class RoomSink final : public detail::SessionSink {
  public:
   explicit RoomSink(Room& room) : room_(room) {}
-  void SendTo(std::int32_t actor, std::uint8_t channel, const Bytes& bytes, bool reliable) override {
+  void SendTo(std::int32_t actor, std::uint8_t channel, std::span<const std::uint8_t> bytes,
+              bool reliable) override {
     const auto it = room_.Actors.find(actor);
     if (it != room_.Actors.end() && it->second.Conn != nullptr && !it->second.Conn->Failed)
       detail::Send(it->second.Conn->Peer, channel, bytes, reliable);
   }
-  void SendShared(const std::vector<std::int32_t>& actors, std::uint8_t channel, const Bytes& bytes,
-                  bool reliable) override {
+  void SendShared(std::span<const std::int32_t> actors, std::uint8_t channel,
+                  std::span<const std::uint8_t> bytes, bool reliable) override {
     if (actors.empty() || bytes.empty()) return;
     ENetPacket* packet = enet_packet_create(
         bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
@@ -552,7 +553,7 @@ void Server::Impl::HandleSessionMessage(Connection& conn, MessageType type,
       return;
     }
     case MessageType::Input: {
-      InputMsg m;
+      InputView m;
       if (!Decode(bytes, m)) return malformed();
       if (session != nullptr) {
         session->OnInput(conn.Actor, m, now);

@@ -20,6 +20,14 @@ bool WriteStream::Blob(Bytes& value, std::size_t max) {
   return true;
 }
 
+bool WriteStream::Blob(std::span<const std::uint8_t>& value, std::size_t max) {
+  if (value.size() > max) return false;
+  auto size = static_cast<std::uint32_t>(value.size());
+  Uint(size);
+  out_.insert(out_.end(), value.begin(), value.end());
+  return true;
+}
+
 bool WriteStream::String(std::string& value, std::size_t max) {
   if (value.size() > max) return false;
   auto size = static_cast<std::uint16_t>(value.size());
@@ -40,6 +48,15 @@ bool ReadStream::Blob(Bytes& value, std::size_t max) {
   if (size > max || size > Remaining()) return Fail();
   value.assign(data_.begin() + static_cast<std::ptrdiff_t>(pos_),
                data_.begin() + static_cast<std::ptrdiff_t>(pos_ + size));
+  pos_ += size;
+  return true;
+}
+
+bool ReadStream::Blob(std::span<const std::uint8_t>& value, std::size_t max) {
+  std::uint32_t size = 0;
+  if (!Uint(size)) return false;
+  if (size > max || size > Remaining()) return Fail();
+  value = data_.subspan(pos_, size);
   pos_ += size;
   return true;
 }

@@ -57,8 +57,12 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
                                                                       int players, std::string* error)>;
   // The local slot's wire input for a tick.
   using InputPoll = std::function<std::vector<uint8_t>(int32_t tick)>;
+  // The same written into a buffer that keeps its room from tick to tick (no allocation per tick).
+  using InputPollInto = std::function<void(int32_t tick, std::vector<uint8_t>& input)>;
 
   NetworkedSession(relay::Client& client, SimulationFactory factory, InputPoll poll,
+                   NetworkedSessionSettings settings = {});
+  NetworkedSession(relay::Client& client, SimulationFactory factory, InputPollInto poll,
                    NetworkedSessionSettings settings = {});
   ~NetworkedSession() override;
 
@@ -113,7 +117,7 @@ class NetworkedSession : public relay::InputRelayListener, public relay::ClientL
 
   relay::Client& client;
   SimulationFactory factory;
-  InputPoll poll;
+  InputPollInto poll;
   NetworkedSessionSettings settings;
   std::unique_ptr<SessionRunner> runner;
   NetworkedSessionState state = NetworkedSessionState::Idle;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr size_t SPARE_CONFIRMED_NODES = 256;  // confirmed ticks that may wait at once without allocating
 constexpr int32_t FIRST_CONFIRMED_NODES = 32;  // made before the session starts
+constexpr size_t RESERVED_INPUT_BYTES = 64;    // room made for each local input (a slot's wire input)
 
 // Copies a tick's input into a record that keeps its buffers' room.
 void AssignRecord(TickInputRecord& target, const TickInputRecord& source) {
@@ -31,6 +32,11 @@ SessionRunner::SessionRunner(std::unique_ptr<Simulation> sim, SessionSettings se
       std::max({settings.HistoryFrames, settings.SyncTestDepth + 2, settings.MaxPrediction + 2});
   for (SlotInputRecord& slot : lastConfirmed)
     slot.Connected = false;
+  // Local inputs live from when they are set until their tick is verified: at most the prediction
+  // limit and one more of them, so a session running ahead by that much allocates nothing for them.
+  localInputs.resize(static_cast<size_t>(settings.MaxPrediction) + 2);
+  for (LocalInput& entry : localInputs)
+    entry.Input.reserve(RESERVED_INPUT_BYTES);
   spareConfirmed.reserve(SPARE_CONFIRMED_NODES);
   for (int32_t i = 0; i < FIRST_CONFIRMED_NODES; ++i) {
     confirmed.emplace(i, TickInputRecord{});
@@ -42,6 +48,10 @@ SessionRunner::SessionRunner(std::unique_ptr<Simulation> sim, SessionSettings se
       record.Tick = -1;
   }
   predictedEvents.resize(static_cast<size_t>(settings.HistoryFrames));
+  for (PredictedTickEvents& slot : predictedEvents)
+    slot.Reserve();
+  spareEvents.Reserve();
+  matchedEvents.reserve(PredictedTickEvents::RESERVED_EVENTS);
   checksums.resize(static_cast<size_t>(std::max(settings.ChecksumHistory, settings.HistoryFrames)));
 }
 
@@ -276,7 +286,7 @@ std::optional<uint64_t> SessionRunner::VerifiedChecksum(int32_t frame) const {
 
 namespace {
 bool SameEvent(EventId id, std::span<const std::byte> bytes, EventId otherId,
-               const std::vector<std::byte>& other) {
+               std::span<const std::byte> other) {
   return id == otherId && bytes.size() == other.size() &&
          std::equal(bytes.begin(), bytes.end(), other.begin());
 }
@@ -295,26 +305,30 @@ void SessionRunner::DeliverPredicted(int32_t tick, const EventBuffer& buffer) {
   PredictedTickEvents& delivered = PredictedEventsOf(tick);
   matchedEvents.assign(delivered.Count, false);
   spareEvents.Count = 0;
+  spareEvents.Data.clear();
   for (const RaisedEvent& event : buffer.Events()) {
     const std::span<const std::byte> bytes(buffer.Data(event), event.Size);
     bool found = false;
     for (size_t i = 0; i < delivered.Count && !found; ++i) {
-      if (!matchedEvents[i] && SameEvent(event.Id, bytes, delivered.Events[i].Id, delivered.Events[i].Bytes))
+      if (!matchedEvents[i] && SameEvent(event.Id, bytes, delivered.Events[i].Id, delivered.BytesOf(i)))
         matchedEvents[i] = found = true;
     }
     if (!found) events.Dispatch(event.Id, EventDelivery::Raised, bytes.data(), EventInfo{tick, false});
     if (spareEvents.Count == spareEvents.Events.size()) spareEvents.Events.emplace_back();
     RecordedEvent& recorded = spareEvents.Events[spareEvents.Count++];
     recorded.Id = event.Id;
-    recorded.Bytes.assign(bytes.begin(), bytes.end());
+    recorded.Offset = spareEvents.Data.size();
+    recorded.Size = bytes.size();
+    spareEvents.Data.insert(spareEvents.Data.end(), bytes.begin(), bytes.end());
   }
   for (size_t i = 0; i < delivered.Count; ++i) {
     if (!matchedEvents[i]) {
-      events.Dispatch(delivered.Events[i].Id, EventDelivery::Withdrawn, delivered.Events[i].Bytes.data(),
+      events.Dispatch(delivered.Events[i].Id, EventDelivery::Withdrawn, delivered.BytesOf(i).data(),
                       EventInfo{tick, false});
     }
   }
   std::swap(delivered.Events, spareEvents.Events);
+  std::swap(delivered.Data, spareEvents.Data);
   delivered.Count = spareEvents.Count;
   spareEvents.Count = 0;
 }
@@ -326,7 +340,7 @@ void SessionRunner::DeliverVerified(int32_t tick, const EventBuffer& buffer) {
     const std::span<const std::byte> bytes(buffer.Data(event), event.Size);
     bool found = false;
     for (size_t i = 0; i < delivered.Count && !found; ++i) {
-      if (!matchedEvents[i] && SameEvent(event.Id, bytes, delivered.Events[i].Id, delivered.Events[i].Bytes))
+      if (!matchedEvents[i] && SameEvent(event.Id, bytes, delivered.Events[i].Id, delivered.BytesOf(i)))
         matchedEvents[i] = found = true;
     }
     events.Dispatch(event.Id, found ? EventDelivery::Confirmed : EventDelivery::Raised, bytes.data(),
@@ -334,7 +348,7 @@ void SessionRunner::DeliverVerified(int32_t tick, const EventBuffer& buffer) {
   }
   for (size_t i = 0; i < delivered.Count; ++i) {
     if (!matchedEvents[i]) {
-      events.Dispatch(delivered.Events[i].Id, EventDelivery::Withdrawn, delivered.Events[i].Bytes.data(),
+      events.Dispatch(delivered.Events[i].Id, EventDelivery::Withdrawn, delivered.BytesOf(i).data(),
                       EventInfo{tick, false});
     }
   }

@@ -88,5 +88,71 @@ TEST(DecodeFuzz, SamplesDecodeAndMutationsFailCleanly) {
   }
 }
 
+// The relay reads input and tick bundles in place, and the client decodes confirmed ticks into one
+// reused record: on every sample and mutation they agree with a fresh decode of the owning records.
+TEST(DecodeFuzz, InPlaceAndReusedDecodingAgreeWithFreshRecords) {
+  std::mt19937_64 random(20261225);
+  ConfirmedTickMsg tick{7, 3, 3, {{1, 2}, {3}, {}}, {{0, {9, 9}}}, {{1, {'p'}}}};
+  TickBundleMsg bundle{{Encode(MessageType::ConfirmedTick, tick), Encode(MessageType::ConfirmedTick, tick)}};
+  InputMsg input{2, {{10, true, {1}}, {11, false, {2, 3}}, {12, true, {}}}};
+  InputMsg noInput{0, {}};
+  ConfirmedTickMsg small{8, 1, 1, {{5}}, {}, {}};
+  const Bytes samples[] = {
+      Encode(MessageType::Input, input),         Encode(MessageType::Input, noInput),
+      Encode(MessageType::TickBundle, bundle),   Encode(MessageType::ConfirmedTick, tick),
+      Encode(MessageType::ConfirmedTick, small),
+  };
+  ConfirmedTickMsg reused{99, 9, 9, {{7, 7, 7}, {7}, {7}, {7}}, {{3, {1}}, {4, {2}}}, {{5, {3}}}};
+  for (const Bytes& sample : samples) {
+    for (int i = 0; i < lattice::fuzz::Iterations(2000); ++i) {
+      Bytes packet = sample;
+      if (i > 0) lattice::fuzz::Mutate(packet, random);
+      switch (*PeekType(sample)) {
+        case MessageType::Input: {
+          InputMsg owned;
+          InputView view;
+          const bool ok = Decode(packet, owned);
+          ASSERT_EQ(Decode(packet, view), ok);
+          if (!ok) break;
+          ASSERT_EQ(view.Slot, owned.Slot);
+          ASSERT_EQ(view.Count, owned.Inputs.size());
+          for (std::size_t n = 0; n < view.Count; ++n) {
+            EXPECT_EQ(view.Inputs[n].Tick, owned.Inputs[n].Tick);
+            EXPECT_EQ(view.Inputs[n].Repeatable, owned.Inputs[n].Repeatable);
+            EXPECT_EQ(Bytes(view.Inputs[n].Data.begin(), view.Inputs[n].Data.end()), owned.Inputs[n].Data);
+          }
+          Bytes again;
+          ASSERT_TRUE(EncodeInto(again, MessageType::Input, view));
+          EXPECT_EQ(again, Encode(MessageType::Input, owned));
+          break;
+        }
+        case MessageType::TickBundle: {
+          TickBundleMsg owned;
+          TickBundleView view;
+          const bool ok = Decode(packet, owned);
+          ASSERT_EQ(Decode(packet, view), ok);
+          if (!ok) break;
+          ASSERT_EQ(view.Count, owned.Ticks.size());
+          for (std::size_t n = 0; n < view.Count; ++n)
+            EXPECT_EQ(Bytes(view.Ticks[n].begin(), view.Ticks[n].end()), owned.Ticks[n]);
+          Bytes again;
+          ASSERT_TRUE(EncodeInto(again, MessageType::TickBundle, view));
+          EXPECT_EQ(again, packet);
+          break;
+        }
+        default: {
+          ConfirmedTickMsg fresh;
+          const bool ok = Decode(packet, fresh);
+          ASSERT_EQ(Decode(packet, reused), ok);
+          if (!ok) break;
+          EXPECT_EQ(Encode(MessageType::ConfirmedTick, reused), Encode(MessageType::ConfirmedTick, fresh));
+          EXPECT_EQ(reused.Inputs, fresh.Inputs);
+          break;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace relay

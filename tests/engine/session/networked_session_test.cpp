@@ -53,10 +53,17 @@ class NetworkedMatch : public ::testing::Test {
   }
 
   // Each peer holds its button on a pattern of its own.
+  static uint8_t HeldBy(int index, int32_t tick) { return static_cast<uint8_t>((tick / (3 + index)) % 2); }
   NetworkedSession::InputPoll Poll(int index) {
-    return [index](int32_t tick) {
-      return std::vector<uint8_t>{static_cast<uint8_t>((tick / (3 + index)) % 2)};
-    };
+    return [index](int32_t tick) { return std::vector<uint8_t>{HeldBy(index, tick)}; };
+  }
+  // The same written into the session's buffer (odd peers poll this way).
+  NetworkedSession::InputPollInto PollInto(int index) {
+    return [index](int32_t tick, std::vector<uint8_t>& input) { input.assign(1, HeldBy(index, tick)); };
+  }
+  std::unique_ptr<NetworkedSession> NewSession(relay::Client& client, int index) {
+    if (index % 2 == 1) return std::make_unique<NetworkedSession>(client, Factory(), PollInto(index));
+    return std::make_unique<NetworkedSession>(client, Factory(), Poll(index));
   }
 
   void Pump(std::chrono::milliseconds duration) {
@@ -90,7 +97,7 @@ class NetworkedMatch : public ::testing::Test {
   void StartMatch(uint16_t port, int count = 4, int32_t ttlMs = 0, int spectators = 0) {
     for (int i = 0; i < count; ++i) {
       auto peer = std::make_unique<Peer>();
-      peer->session = std::make_unique<NetworkedSession>(peer->client, Factory(), Poll(i));
+      peer->session = NewSession(peer->client, i);
       relay::ClientSettings settings;
       settings.Port = port;
       settings.AppVersion = "test";
@@ -254,7 +261,25 @@ class NetworkedMatch : public ::testing::Test {
 
 TEST_F(NetworkedMatch, PeersSteeringTheirOwnSlotsAgreeOnEveryVerifiedChecksum) {
   StartMatch(server.Port());
+  // Every peer's polled input, whichever way it polls, is what the others verify for its slot (or,
+  // where it came too late, the slot's input before it, which the relay repeats).
+  std::vector<TickInputRecord> confirmed;
+  peers[0]->session->Runner()->OnConfirmedTick(
+      [&](const TickInputRecord& record) { confirmed.push_back(record); });
   ASSERT_TRUE(VerifyAtLeast(240, 30s));
+  for (size_t index = 0; index < peers.size(); ++index) {
+    const auto slot = static_cast<size_t>(peers[index]->session->LocalSlot());
+    std::vector<uint8_t> before;
+    size_t onTime = 0;
+    for (const TickInputRecord& record : confirmed) {
+      const std::vector<uint8_t>& input = record.Slots[slot].Input;
+      const std::vector<uint8_t> polled{HeldBy(static_cast<int>(index), record.Tick)};
+      ASSERT_TRUE(input == polled || input == before) << "peer " << index << " at tick " << record.Tick;
+      if (input == polled) ++onTime;
+      before = input;
+    }
+    EXPECT_GT(onTime, 0u) << "peer " << index;
+  }
   for (auto& peer : peers) {
     ASSERT_EQ(peer->session->State(), NetworkedSessionState::Running) << peer->session->Error();
     EXPECT_GE(peer->session->Runner()->PredictedTick(), peer->session->Runner()->VerifiedTick());
@@ -302,7 +327,7 @@ TEST_F(NetworkedMatch, ALateJoinerStartsFromASnapshotCatchesUpAndAgrees) {
   StartMatch(server.Port(), 2);
   ASSERT_TRUE(VerifyAtLeast(120, 20s));
   auto late = std::make_unique<Peer>();
-  late->session = std::make_unique<NetworkedSession>(late->client, Factory(), Poll(5));
+  late->session = NewSession(late->client, 5);
   relay::ClientSettings settings;
   settings.Port = server.Port();
   settings.AppVersion = "test";

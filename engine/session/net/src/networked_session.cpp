@@ -6,6 +6,15 @@ namespace lattice {
 
 NetworkedSession::NetworkedSession(relay::Client& relayClient, SimulationFactory makeSimulation,
                                    InputPoll pollInput, NetworkedSessionSettings sessionSettings)
+    : NetworkedSession(
+          relayClient, std::move(makeSimulation),
+          InputPollInto([pollOne = std::move(pollInput)](int32_t tick, std::vector<uint8_t>& input) {
+            input = pollOne(tick);
+          }),
+          sessionSettings) {}
+
+NetworkedSession::NetworkedSession(relay::Client& relayClient, SimulationFactory makeSimulation,
+                                   InputPollInto pollInput, NetworkedSessionSettings sessionSettings)
     : client(relayClient),
       factory(std::move(makeSimulation)),
       poll(std::move(pollInput)),
@@ -193,7 +202,8 @@ void NetworkedSession::Update() {
   next = std::min(next, limit);
   next = std::max(next, runner->VerifiedTick());
   for (int32_t tick = lastSentTick + 1; tick < next; ++tick) {
-    polledInput = poll(tick);
+    polledInput.clear();
+    poll(tick, polledInput);
     runner->SetLocalInput(localSlot, tick, polledInput);
     client.Relay().SendInput(static_cast<uint32_t>(tick), polledInput);
     lastSentTick = tick;
