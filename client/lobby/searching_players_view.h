@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/lobby/meadow_scenery.h"
 #include "client/lobby/quick_match.h"
 #include "client/lobby/ui_screen.h"
 #include "engine/app/tween.h"
@@ -74,9 +75,7 @@ class SearchingPlayersView : public UIScreen<SearchingPlayersView> {
   std::unique_ptr<QuickMatch> search;
   lattice::app::ui::Node* card = nullptr;
   lattice::app::ui::Node* columnNode = nullptr;
-  lattice::app::ui::Node* farHillNode = nullptr;
-  lattice::app::ui::Node* hillNode = nullptr;
-  std::vector<lattice::app::ui::Node*> sceneryClouds;
+  std::unique_ptr<MeadowScenery> scenery;
   bool composedPortrait = false;
   std::mt19937 random{std::random_device{}()};
   double shownSeconds = 0;

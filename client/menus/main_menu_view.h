@@ -11,7 +11,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "client/lobby/meadow_scenery.h"
 #include "client/lobby/ui_screen.h"
 #include "engine/app/tween.h"
 #include "engine/app/ui/image.h"
@@ -61,13 +63,20 @@ class MainMenuView : public UIScreen<MainMenuView> {
   void OnShowScreen(bool first) override;
   void ResetScreenToStartState(bool cascade) override;
 
+ protected:
+  void OnFrame(const lattice::app::FrameClock& clock) override;
+
  private:
+  void Compose(bool portrait);
   void ShowNotYetFloater(lattice::app::ui::Node& button, lattice::app::Vec2 offset);
   void KillPulses();
 
   lattice::app::TweenManager& tweens;
   MainMenuHooks hooks;
   bool development;
+  std::unique_ptr<MeadowScenery> scenery;
+  lattice::app::ui::Button* charactersButton = nullptr;
+  bool composedPortrait = false;
 };
 
 }  // namespace client

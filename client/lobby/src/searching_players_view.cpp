@@ -37,43 +37,7 @@ SearchingPlayersView::SearchingPlayersView(lattice::app::TweenManager& manager, 
   const ui::Theme& theme = ui::CurrentTheme();
   Stretch();
   SetBlocksPointers(true);
-  auto& sky = Emplace<ui::Image>("Backdrop", ui::ImageKind::Rectangle);
-  sky.Stretch();
-  sky.SetColor(Color::Hex(0x7FD3FF));
-  // Soft clouds in the sky: a pill with two puffs on top.
-  struct Cloud {
-    Vec2 anchor, position;
-    float width;
-  } const clouds[] = {{{0, 0}, {150, 200}, 300},
-                      {{1, 0}, {-260, 120}, 240},
-                      {{0.1f, 0.62f}, {0, 0}, 200},
-                      {{0.92f, 0.55f}, {0, 0}, 260}};
-  for (const Cloud& c : clouds) {
-    auto& cloud = Emplace<ui::Node>("Cloud");
-    sceneryClouds.push_back(&cloud);
-    cloud.Place(c.anchor, c.position, {c.width, c.width * 0.5f}, {0.5f, 0.5f});
-    cloud.SetBlocksPointers(false);
-    auto puff = [&](Vec2 at, Vec2 size, ui::ImageKind kind) {
-      auto& part = cloud.Emplace<ui::Image>("Puff", kind);
-      part.Place({0.5f, 0.5f}, at, size, {0.5f, 0.5f});
-      part.SetColor(Color::Hex(0xF4FBFF));
-      part.Look().Shadow = false;
-      part.SetRaycastTarget(false);
-    };
-    puff({-c.width * 0.16f, -c.width * 0.08f}, {c.width * 0.42f, c.width * 0.42f}, ui::ImageKind::Circle);
-    puff({c.width * 0.14f, -c.width * 0.13f}, {c.width * 0.5f, c.width * 0.5f}, ui::ImageKind::Circle);
-    puff({0, c.width * 0.08f}, {c.width, c.width * 0.3f}, ui::ImageKind::Panel);
-  }
-  auto& farHill = Emplace<ui::Image>("FarHill", ui::ImageKind::Circle);
-  farHillNode = &farHill;
-  farHill.Place({0.2f, 1}, {0, 600}, {2200, 1500}, {0.5f, 0.5f});
-  farHill.SetColor(Color::Hex(0x9AD77E));
-  farHill.SetRaycastTarget(false);
-  auto& hill = Emplace<ui::Image>("Hill", ui::ImageKind::Circle);
-  hillNode = &hill;
-  hill.Place({0.8f, 1}, {0, 700}, {2600, 1600}, {0.5f, 0.5f});
-  hill.SetColor(Color::Hex(0x7CC46A));
-  hill.SetRaycastTarget(false);
+  scenery = std::make_unique<MeadowScenery>(*this);
 
   // One column in the middle of the screen (landscape and portrait alike), the button below it.
   auto& column = Emplace<ui::Node>("Column");
@@ -207,12 +171,7 @@ void SearchingPlayersView::Compose(bool portrait) {
   // An upright phone has room above and below the column: lift it, raise the hills, and keep the
   // clouds beside the column out of its way.
   columnNode->SetAnchoredPosition({0, portrait ? -150.0f : -80.0f});
-  farHillNode->SetAnchoredPosition({0, portrait ? 470.0f : 600.0f});
-  hillNode->SetAnchoredPosition({0, portrait ? 560.0f : 700.0f});
-  sceneryClouds[2]->SetAnchors(portrait ? Vec2{0.2f, 0.8f} : Vec2{0.1f, 0.62f},
-                               portrait ? Vec2{0.2f, 0.8f} : Vec2{0.1f, 0.62f});
-  sceneryClouds[3]->SetAnchors(portrait ? Vec2{0.8f, 0.74f} : Vec2{0.92f, 0.55f},
-                               portrait ? Vec2{0.8f, 0.74f} : Vec2{0.92f, 0.55f});
+  scenery->Compose(portrait);
 }
 
 void SearchingPlayersView::OnFrame(const lattice::app::FrameClock& clock) {

@@ -5,6 +5,7 @@
 #include "client/lobby/message_boxes.h"
 #include "client/meta/game_settings.h"
 #include "client/meta/player_model.h"
+#include "engine/app/ui/canvas.h"
 #include "engine/app/ui/theme.h"
 #include "engine/app/ui/tweens.h"
 #include "framework/data/proto_data.h"
@@ -45,13 +46,7 @@ MainMenuView::MainMenuView(lattice::app::TweenManager& tweenManager, MainMenuHoo
   const ui::Theme& theme = ui::CurrentTheme();
   StartEnabled = true;
   Stretch();
-  auto& sky = Emplace<ui::Image>("Backdrop", ui::ImageKind::Rectangle);
-  sky.Stretch();
-  sky.SetColor(Color::Hex(0x7FD4FF));
-  auto& hill = Emplace<ui::Image>("Hill", ui::ImageKind::Circle);
-  hill.Place({0.5f, 1}, {0, 900}, {3000, 1800}, {0.5f, 0.5f});
-  hill.SetColor(Color::Hex(0x8EE07A));
-  hill.SetRaycastTarget(false);
+  scenery = std::make_unique<MeadowScenery>(*this);
 
   heroImage = &Emplace<ui::Image>("heroImage");
   heroImage->Place({0.5f, 0.5f}, {0, 20}, {420, 420}, {0.5f, 0.5f});
@@ -100,6 +95,7 @@ MainMenuView::MainMenuView(lattice::app::TweenManager& tweenManager, MainMenuHoo
   auto& characters = AddButton(*this, "CharacterSelection", "Characters", theme.SecondaryButton(), {0, 1},
                                {60, -90}, {420, 160});
   Keep(characters.OnClicked.Subscribe([this] { CharacterSelectionClicked(); }));
+  charactersButton = &characters;
   unseenCharacterNotif = &characters.Emplace<ui::Image>("unseenCharacterNotif", ui::ImageKind::Circle);
   unseenCharacterNotif->Place({1, 0}, {-10, 10}, {56, 56}, {0.5f, 0.5f});
   static_cast<ui::Image*>(unseenCharacterNotif)->SetColor(theme.Danger);
@@ -132,6 +128,26 @@ MainMenuView::MainMenuView(lattice::app::TweenManager& tweenManager, MainMenuHoo
   floaterParent = &Emplace<ui::Node>("floaterParent");
   floaterParent->Stretch();
   floaterParent->SetBlocksPointers(false);
+}
+
+// An upright phone: the developer buttons go under the trophy bar and the character button above PLAY,
+// where a landscape screen has them beside it.
+void MainMenuView::Compose(bool portrait) {
+  scenery->Compose(portrait);
+  customButton->Place({1, 0}, {-60, portrait ? 300.0f : 60.0f}, {300, 130}, {1, 0});
+  cheatButton->Place({1, 0}, {-60, portrait ? 450.0f : 210.0f}, {300, 130}, {1, 0});
+  if (portrait) {
+    charactersButton->Place({0.5f, 1}, {0, -320}, {420, 160}, {0.5f, 1});
+  } else {
+    charactersButton->Place({0, 1}, {60, -90}, {420, 160}, {0, 1});
+  }
+}
+
+void MainMenuView::OnFrame(const lattice::app::FrameClock&) {
+  if (const ui::Canvas* canvas = GetCanvas(); canvas != nullptr && canvas->IsPortrait() != composedPortrait) {
+    composedPortrait = canvas->IsPortrait();
+    Compose(composedPortrait);
+  }
 }
 
 void MainMenuView::OnShowScreen(bool) {
