@@ -9,6 +9,8 @@
 
 #include "client/app/game_app.h"
 #include "client/app/reloader.h"
+#include "client/menus/main_menu_view.h"
+#include "client/meta/player_model.h"
 #include "framework/data/singleton.h"
 #include "framework/services/debug/debug_menu.h"
 #include "framework/services/debug/hud_profiler.h"
@@ -35,7 +37,8 @@ class DebugOverlayInTheGame : public ::testing::Test {
     options.Mute = true;
     options.ContentRoot = std::string(std::getenv("LATTICE_SOURCE_DIR")) + "/content";
     options.Match.Maps = {"RaceMeadow"};
-    options.Match.ScriptedLocalPlayer = true;
+    options.Match.ScriptedLocalPlayer = !startAtMenus;
+    options.StartAtMenus = startAtMenus;
     std::string error;
     app = GameApp::Create(options, &error);
     ASSERT_NE(app, nullptr) << error;
@@ -69,6 +72,8 @@ class DebugOverlayInTheGame : public ::testing::Test {
     event.tfinger.y = y;
     SDL_PushEvent(&event);
   }
+  bool startAtMenus = false;  // the game's flow (start-up opens the menus), else the direct match
+
   DebugMenu& Menu() {
     EXPECT_NE(DebugMenu::Instance(), nullptr) << "start-up makes the debug menu in development builds";
     return *DebugMenu::Instance();
@@ -144,6 +149,37 @@ TEST_F(DebugOverlayInTheGame, TwoReloadsLeaveOneMenuAndTheGameRunsAgain) {
     EXPECT_EQ(DebugMenu::LiveMenus(), 1u) << "the reload destroyed the old menu";
     EXPECT_NE(app->Session(), nullptr) << "the first scene (the match) is open again";
   }
+  EXPECT_TRUE(app->Ui().InputEnabled());
+}
+
+class DebugOverlayInTheMenus : public DebugOverlayInTheGame {
+ protected:
+  void SetUp() override {
+    startAtMenus = true;
+    DebugOverlayInTheGame::SetUp();
+  }
+};
+
+// A player past the tutorial and the first match: the main menu stays when it shows.
+TEST_F(DebugOverlayInTheMenus, TwoReloadsInARowLeaveOneMenuAndReturnToTheMainMenu) {
+  PlayerModel& profile = PlayerModel::Instance();
+  profile.TutorialDone = true;
+  profile.FirstMatchPlayed = true;
+  profile.PlayerName = "Ann";
+  for (int reload = 0; reload < 2; ++reload) {
+    DebugMenu& menu = Menu();
+    menu.Open();
+    Foundry::Proto::DebugMenuItem* entry = menu.Root().FindLastChild("Reload");
+    ASSERT_NE(entry, nullptr);
+    menu.Press(*entry);
+    for (int frame = 0; frame < 120 && Reloader::Reloading(); ++frame)
+      ASSERT_TRUE(Frames(1));
+    EXPECT_FALSE(Reloader::Reloading()) << "reload " << reload;
+  }
+  ASSERT_TRUE(Frames(30));
+  EXPECT_EQ(DebugMenu::LiveMenus(), 1u) << "each reload destroyed the menu before it";
+  EXPECT_TRUE(MainMenuView::IsScreenVisible()) << "start-up opened the menus again";
+  EXPECT_EQ(app->Session(), nullptr) << "the tutorial the first start routed to is gone";
   EXPECT_TRUE(app->Ui().InputEnabled());
 }
 
