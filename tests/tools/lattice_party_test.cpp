@@ -173,6 +173,8 @@ TEST(LatticeParty, UsageErrorsExitWithTwo) {
   EXPECT_EQ(RunGame("--no-such-flag"), 2);
   EXPECT_EQ(RunGame("--screenshot nonsense"), 2);
   EXPECT_EQ(RunGame("--server no-port-here"), 2);
+  EXPECT_EQ(RunGame("--online --offline"), 2);
+  EXPECT_EQ(RunGame("--offline --server 127.0.0.1:5055"), 2);
   EXPECT_EQ(RunGame("--headless --maps NoSuchMap --max-frames 1"), 2);
   EXPECT_EQ(RunGame("--headless --maps RaceMeadow,RaceMeadow --max-frames 1"), 2);
   EXPECT_EQ(RunGame("--version"), 0);

@@ -70,8 +70,12 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable: the picture of that frame");
   cli.add_option("--lose-connection", options.LoseConnectionAtFrame,
                  "development: the connection is lost at this frame (the match screen's Connection Failed)");
-  cli.add_flag("--online", options.Online,
-               "PLAY quick-matches through the relay: the one inside the game on loopback, or --server's");
+  bool online = false;
+  bool offline = false;
+  cli.add_flag("--online", online,
+               "PLAY quick-matches through the relay (the default of a game in real time): the one inside "
+               "the game on loopback, or --server's");
+  cli.add_flag("--offline", offline, "PLAY starts a local match against bots, with no relay at all");
   std::string server;
   cli.add_option("--server", server,
                  "HOST:PORT of a relay-server to play on (else LATTICE_RELAY_SERVER; else offline through a "
@@ -83,7 +87,10 @@ int main(int argc, char** argv) {
       return lattice::cli::UsageError("lattice-party", problem);
   }
   options.RelayServer = client::ConfiguredRelayServer(server);
-  if (!options.RelayServer.empty()) options.Online = true;
+  if (online && offline)
+    return lattice::cli::UsageError("lattice-party", "--online and --offline exclude each other");
+  if (offline && !options.RelayServer.empty())
+    return lattice::cli::UsageError("lattice-party", "--offline and --server exclude each other");
   if (std::string problem;
       !options.RelayServer.empty() && !client::ParseRelayServer(options.RelayServer, &problem))
     return lattice::cli::UsageError("lattice-party", problem);
@@ -107,6 +114,10 @@ int main(int argc, char** argv) {
   }
   // Headless without a script has nobody to press anything: it plays the match with the player scripted.
   options.StartAtMenus = !match && !(headless && options.Script.empty());
+  // A game in real time plays through the relay, the one inside it unless a server is named: the same
+  // code as online play above the transport. Headless runs step a fake clock the relay does not follow,
+  // so they play local matches unless asked otherwise.
+  options.Online = online || !options.RelayServer.empty() || (!headless && !offline);
   if (headless) {
     options.Hidden = true;
     options.FakeClock = true;
