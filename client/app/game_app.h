@@ -119,6 +119,7 @@ class GameApp {
   void AdvanceSession(const lattice::app::FrameClock& clock);
   void PaintWorld(lattice::app::Painter& painter);
   void EndSession();
+  void PrepareForMatch();
   void AttachSession(uint32_t seed);
   // The session has a frame to show (a networked one has none until its room started it).
   bool HasFrame() { return session && session->Runner() != nullptr && session->Runner()->IsRunning(); }

@@ -370,16 +370,22 @@ bool GameApp::StartLocalMatch(const LocalMatchSetup& setup, std::string* error) 
   return StartMatch(setup, matchTemplate, error);
 }
 
-bool GameApp::StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig& configTemplate,
-                         std::string* error) {
+// The last match goes, and with it the local player's result; a new session needs its own start-up
+// switches, so the local input is made again once it has sent them.
+void GameApp::PrepareForMatch() {
   EndSession();
   localResult.reset();
   resultsDueFrame.reset();
   resultsShown = false;
-  if (localInput->DefaultSent()) {  // a new session needs its own start-up switches
+  if (localInput->DefaultSent()) {
     localInput = std::make_unique<LocalInput>(loop->Input(), options.DevelopmentBuild);
     localInput->SubscribeDebugWrites(hub);
   }
+}
+
+bool GameApp::StartMatch(const LocalMatchSetup& setup, const game::RuntimeConfig& configTemplate,
+                         std::string* error) {
+  PrepareForMatch();
   std::unique_ptr<LocalMatchSession> local =
       LocalMatchSession::Create(*content, configTemplate, setup, error);
   if (!local) return false;

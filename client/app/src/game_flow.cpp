@@ -153,14 +153,7 @@ SearchingHooks GameApp::SearchingHooksOfTheApp() {
   hooks.MatchStarting = [this](QuickMatch& search) {
     std::unique_ptr<QuickMatchSession> started = search.TakeSession();
     if (!started) return;
-    EndSession();
-    localResult.reset();
-    resultsDueFrame.reset();
-    resultsShown = false;
-    if (localInput->DefaultSent()) {  // a new session needs its own start-up switches
-      localInput = std::make_unique<LocalInput>(loop->Input(), options.DevelopmentBuild);
-      localInput->SubscribeDebugWrites(hub);
-    }
+    PrepareForMatch();
     auto networked = std::make_unique<NetworkedMatchSession>(std::move(started));
     networked->OnGameEntered = [this] {
       AttachSession(static_cast<uint32_t>(options.Match.Seed) + matchesStarted);
