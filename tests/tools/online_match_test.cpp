@@ -140,6 +140,7 @@ wait MatchView/MobileInput 60
 frames 600
 key kp0
 wait CoreResultsView/proceedButton 60
+expect CoreResultsView/rankGroup/rankText Your Rank: 1
 screenshot ann-results.png
 quit
 )";
