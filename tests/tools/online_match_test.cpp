@@ -187,7 +187,7 @@ TEST(OnlineMatch, TwoPlayersOnARelayServerMeetInOneRoomPlayToTheEndAndLogTheSame
   }
   std::string logs[2];
   for (int i = 0; i < 2; ++i) {
-    const std::optional<int> exit = players[i]->WaitFor(300s);
+    const std::optional<int> exit = players[i]->WaitFor(240s);
     logs[i] = ReadFile(folder / (i == 0 ? "ann.log" : "bob.log"));
     EXPECT_EQ(exit, 0) << names[i] << "'s run:\n" << logs[i];
   }
