@@ -3,6 +3,7 @@
 //
 //   wait PATH [TIMEOUT]       until the node is visible (default 30 s)
 //   wait-log TEXT [TIMEOUT]   until a log line written since the last wait-log's line contains TEXT
+//   wait-file FILE [TIMEOUT]  until the file exists (another run's screenshot: two runs keep in step)
 //   click PATH                press and release at the node's centre
 //   type PATH TEXT            replaces the text input's text
 //   press INPUT [SECONDS]     holds left, right, up, down, jump, dash or push (default one frame)
@@ -27,15 +28,15 @@
 namespace client {
 
 struct ScriptStep {
-  enum class Kind { Wait, WaitLog, Click, Type, Press, Key, Frames, Expect, Screenshot, Quit };
+  enum class Kind { Wait, WaitLog, WaitFile, Click, Type, Press, Key, Frames, Expect, Screenshot, Quit };
   static constexpr double DEFAULT_TIMEOUT = 30;
 
   Kind Action = Kind::Quit;
   int Line = 0;
   std::string Source;  // the line as written, without its comment
-  std::string Path;    // wait, click, type, expect; the file of screenshot
+  std::string Path;    // wait, click, type, expect; the file of wait-file and screenshot
   std::string Text;    // wait-log, type, expect
-  double Seconds = 0;  // wait and wait-log: the time-out; press and key: how long (0: one frame)
+  double Seconds = 0;  // wait, wait-log and wait-file: the time-out; press and key: how long (0: one frame)
   int64_t Frames = 0;
   lattice::app::Key Held = lattice::app::Key::Unknown;  // press and key
 };

@@ -33,6 +33,9 @@ class NetworkedMatchSession final : public MatchSession {
   explicit NetworkedMatchSession(std::unique_ptr<lattice::NetworkedSession> started);
   // Carries on a quick match's session; Advance also services its relay client.
   explicit NetworkedMatchSession(std::unique_ptr<QuickMatchSession> started);
+  // Logs the verified checksums the session sent ("match: verified checksums TICK:CHECKSUM ..."), so
+  // the logs of a match's members can be compared afterwards.
+  ~NetworkedMatchSession() override;
 
   // Asks the room to start a session of `config` with `players` slots.
   bool Start(const game::RuntimeConfig& config, int players = 20);

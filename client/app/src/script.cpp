@@ -101,9 +101,16 @@ struct StepRule {
 };
 
 constexpr StepRule RULES[] = {
-    {"wait", Kind::Wait},     {"wait-log", Kind::WaitLog}, {"click", Kind::Click},
-    {"type", Kind::Type},     {"press", Kind::Press},      {"key", Kind::Key},
-    {"frames", Kind::Frames}, {"expect", Kind::Expect},    {"screenshot", Kind::Screenshot},
+    {"wait", Kind::Wait},
+    {"wait-log", Kind::WaitLog},
+    {"wait-file", Kind::WaitFile},
+    {"click", Kind::Click},
+    {"type", Kind::Type},
+    {"press", Kind::Press},
+    {"key", Kind::Key},
+    {"frames", Kind::Frames},
+    {"expect", Kind::Expect},
+    {"screenshot", Kind::Screenshot},
     {"quit", Kind::Quit},
 };
 
@@ -115,7 +122,7 @@ std::string ReadStep(std::string_view line, const std::vector<Token>& tokens, Sc
     if (!tokens[0].Quoted && name == candidate.Name) rule = &candidate;
   if (rule == nullptr)
     return "unknown step '" + name +
-           "' (wait, wait-log, click, type, press, key, frames, expect, screenshot, quit)";
+           "' (wait, wait-log, wait-file, click, type, press, key, frames, expect, screenshot, quit)";
   step.Action = rule->Action;
   const size_t n = tokens.size();
   const auto unquotedPath = [&](size_t index) -> std::string {
@@ -149,6 +156,18 @@ std::string ReadStep(std::string_view line, const std::vector<Token>& tokens, Sc
       if (HasQuote(tokens, 1, textEnd) && textEnd != 2) return "a quoted text stands alone";
       step.Text = TextOf(line, tokens, 1, textEnd);
       if (step.Text.empty()) return "wait-log needs a text";
+      return {};
+    }
+    case Kind::WaitFile: {
+      if (n < 2 || n > 3) return "wait-file takes FILE [TIMEOUT]";
+      step.Path = tokens[1].Text;
+      if (step.Path.empty()) return "wait-file needs a file name";
+      step.Seconds = ScriptStep::DEFAULT_TIMEOUT;
+      if (n == 3) {
+        const auto timeout = Seconds(tokens[2]);
+        if (!timeout) return "the time-out '" + tokens[2].Text + "' is not a number of seconds";
+        step.Seconds = *timeout;
+      }
       return {};
     }
     case Kind::Type:

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/app/ui/widgets.h"
@@ -126,6 +127,12 @@ bool ScriptRunner::Run(const lattice::app::FrameClock& clock) {
       }
       if (elapsed >= step.Seconds)
         Fail("waited " + Seconds(step.Seconds) + " s for a log line containing '" + step.Text + "'");
+      return false;
+    }
+    case Kind::WaitFile: {
+      std::error_code problem;
+      if (std::filesystem::exists(step.Path, problem)) return true;
+      if (elapsed >= step.Seconds) Fail("waited " + Seconds(step.Seconds) + " s for the file " + step.Path);
       return false;
     }
     case Kind::Click:

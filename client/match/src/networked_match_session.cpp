@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "simulation/game.h"
 
 namespace client {
@@ -57,6 +59,20 @@ NetworkedMatchSession::NetworkedMatchSession(std::unique_ptr<lattice::NetworkedS
 
 NetworkedMatchSession::NetworkedMatchSession(std::unique_ptr<QuickMatchSession> started)
     : quick(std::move(started)), session(&quick->Session()), playerSent(true) {}
+
+NetworkedMatchSession::~NetworkedMatchSession() {
+  const auto sent = session->SentChecksums();
+  if (sent.empty()) return;
+  spdlog::info("match: {} verified checksums, ticks {} to {}", sent.size(), sent.front().first,
+               sent.back().first);
+  constexpr size_t PER_LINE = 16;
+  for (size_t first = 0; first < sent.size(); first += PER_LINE) {
+    std::string pairs;
+    for (size_t i = first; i < std::min(sent.size(), first + PER_LINE); ++i)
+      pairs += fmt::format("{}{}:{:016x}", i == first ? "" : " ", sent[i].first, sent[i].second);
+    spdlog::info("match: verified checksums {}", pairs);
+  }
+}
 
 bool NetworkedMatchSession::Start(const game::RuntimeConfig& config, int players) {
   playerSent = quick != nullptr;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/app/ui/widgets.h"
 #include "tests/engine/app/ui/ui_fixture.h"
@@ -122,6 +126,7 @@ TEST(ScriptRunnerTest, AFailedStepReportsWhatItWaitedForAndTheVisibleScreens) {
       {"click MainMenuView/Gone", "cannot click MainMenuView/Gone (there is no such node)", 0},
       {"type MainMenuView/Play x", "cannot type into MainMenuView/Play (there is no such text input)", 0},
       {"wait-log never 0.25", "waited 0.25 s for a log line containing 'never'", 15},
+      {"wait-file no-such-dir/ready.png 0.5", "waited 0.5 s for the file no-such-dir/ready.png", 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -132,6 +137,21 @@ TEST(ScriptRunnerTest, AFailedStepReportsWhatItWaitedForAndTheVisibleScreens) {
     EXPECT_NE(scene.runner->Report().find(c.Report), std::string::npos) << scene.runner->Report();
     EXPECT_EQ(scene.clock.Frame(), c.Frame + 1);
   }
+}
+
+TEST(ScriptRunnerTest, WaitFileHoldsTheStepsUntilTheFileAppears) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("script-ready-" + std::to_string(::getpid()) + ".png");
+  std::filesystem::remove(file);
+  ScriptScene scene("wait-file " + file.string() + " 5\nclick MainMenuView/Play\n");
+  scene.RunFrames(20);
+  EXPECT_FALSE(scene.quitCode);
+  EXPECT_EQ(scene.plays, 0);
+  std::ofstream(file) << "ready";
+  scene.RunFrames();
+  std::filesystem::remove(file);
+  EXPECT_EQ(scene.quitCode, 0) << scene.runner->Report();
+  EXPECT_EQ(scene.plays, 1);
 }
 
 TEST(ScriptRunnerTest, TheGameEndingFirstFailsTheStepThatWasRunning) {

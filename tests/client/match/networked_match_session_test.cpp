@@ -2,6 +2,7 @@
 // the quick match enters its room there and the started session plays the game through it.
 #include "client/match/networked_match_session.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "client/lobby/relay_endpoint.h"
 #include "client/meta/player_model.h"
+#include "engine/app/log_capture.h"
 #include "engine/app/preference_store.h"
 #include "simulation/model/model.h"
 
@@ -100,8 +102,18 @@ TEST(NetworkedMatchSession, TwoPlayersQuickMatchIntoOneRoomAndAgreeOnEveryChecks
   }
   EXPECT_GT(compared, 0u);
   EXPECT_EQ(peers[0].match->Runner()->View(false).Count<game::Agent>(), 20) << "two players and 18 bots";
+  // Ending the session logs every verified checksum it sent, for comparing the members' logs.
+  const std::vector<std::pair<uint32_t, uint64_t>> sent(peers[0].match->Session().SentChecksums().begin(),
+                                                        peers[0].match->Session().SentChecksums().end());
+  const lattice::LogCapture log;
   for (Peer& peer : peers)
     peer.match.reset();
+  std::string logged;
+  for (const lattice::LogLine& line : log.Lines()) {
+    if (line.Message.starts_with("match: verified checksums ")) logged += line.Message + " ";
+  }
+  for (const auto& [tick, checksum] : sent)
+    EXPECT_NE(logged.find(fmt::format(" {}:{:016x} ", tick, checksum)), std::string::npos) << tick;
   PlayerModel::ClearInstance();
   lattice::PreferenceStore::SetCurrent(nullptr);
 }
