@@ -130,6 +130,7 @@ std::string RoomJoined(const std::string& log) {
 
 // Ann creates the room and starts it, Bob clicks PLAY once her room exists (within its three seconds
 // of waiting for players); Ann finishes the match with the development shortcut, a command both run.
+// (The rank it leaves depends on the map drawn: on an elimination map it does not make her the winner.)
 constexpr const char* ANN_SCRIPT = R"(wait MainMenuView/Play 120
 screenshot ann-menu.png
 wait-file bob-menu.png 120
@@ -140,7 +141,6 @@ wait MatchView/MobileInput 60
 frames 600
 key kp0
 wait CoreResultsView/proceedButton 60
-expect CoreResultsView/rankGroup/rankText Your Rank: 1
 screenshot ann-results.png
 quit
 )";
