@@ -42,6 +42,7 @@ struct LobbyDialog {
 struct LobbyPlayerRow {
   std::string Name;
   bool ForeignBuild = false;  // tinted dark red
+  bool IsLocal = false;
 };
 
 // What the room screen shows.

@@ -391,7 +391,8 @@ void CustomLobby::Refresh() {
     const bool isMaster = actor == current.MasterClient;
     room.Players.push_back(
         {PlayerRowName(player.Nickname, actor == client->LocalActor(), isMaster),
-         RowHasForeignBuild(isMaster, player.Properties, master ? &master->Properties : nullptr)});
+         RowHasForeignBuild(isMaster, player.Properties, master ? &master->Properties : nullptr),
+         actor == client->LocalActor()});
   }
   if (OnPhaseChanged) OnPhaseChanged();
 }
