@@ -48,6 +48,8 @@ class LobbyScreens {
   // ViewManager.ShowRelayUI: a new lobby, the connect screen.
   static void Open();
   static void CloseRelayUi();
+  // Ends the flow and removes the screens.
+  static void Destroy();
   static CustomLobby* Lobby();
   static void Service(double seconds);
 };

@@ -146,6 +146,15 @@ void LobbyScreens::CloseRelayUi() {
   if (lobbyHooks.ShowMainMenu) lobbyHooks.ShowMainMenu();
 }
 
+void LobbyScreens::Destroy() {
+  lobby.reset();
+  UIConnect::DestroyScreen();
+  UIConnecting::DestroyScreen();
+  UIReconnecting::DestroyScreen();
+  UIRoom::DestroyScreen();
+  lobbyHooks = {};
+}
+
 CustomLobby* LobbyScreens::Lobby() {
   return lobby.get();
 }
