@@ -40,6 +40,19 @@ class UIDropdownToggle : public lattice::app::ui::Dropdown {
   std::vector<int32_t> DisabledIndices;
 };
 
+// Colours a label with the selected colour while its option is selected, the default colour otherwise.
+class UIDropdownItemSelectionColor {
+ public:
+  UIDropdownItemSelectionColor(lattice::app::ui::Label& label, lattice::app::Color selected,
+                               lattice::app::Color normal)
+      : Label(&label), Selected(selected), Default(normal) {}
+  void SetSelected(bool selected) { Label->SetColor(selected ? Selected : Default); }
+
+  lattice::app::ui::Label* Label;
+  lattice::app::Color Selected;
+  lattice::app::Color Default;
+};
+
 // The lobby's screens and the flow they share.
 class LobbyScreens {
  public:

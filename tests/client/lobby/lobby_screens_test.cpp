@@ -88,6 +88,12 @@ TEST_F(LobbyScreensTest, TheConnectScreenLeadsToTheRoomScreenWhichShowsTheRoom) 
   EXPECT_TRUE(room.MapSelectDropdown[1]->ActiveInHierarchy());
   EXPECT_FALSE(room.MapSelectDropdown[2]->ActiveInHierarchy());
 
+  UIDropdownItemSelectionColor tint(*room.Region, {1, 2, 3, 255}, {4, 5, 6, 255});
+  tint.SetSelected(true);
+  EXPECT_EQ(room.Region->Style().Fill, (lattice::app::Color{1, 2, 3, 255}));
+  tint.SetSelected(false);
+  EXPECT_EQ(room.Region->Style().Fill, (lattice::app::Color{4, 5, 6, 255}));
+
   LobbyScreens::CloseRelayUi();
   EXPECT_FALSE(UIRoom::IsScreenVisible());
   EXPECT_GE(mainMenuShown, 1);
