@@ -124,11 +124,12 @@ bool CustomLobby::Connect(const std::string& typed, int32_t regionOption, const 
     const std::string saved = SavedRegionFor(regionOption, assets.Regions, settings.FixedRegion);
     connectSettings.FixedRegion = RegionTokenFor(regionOption, assets.Regions, settings.FixedRegion);
     store.SetString(LobbyPreference::LAST_SELECTED_REGION, saved);
-    store.SetString(LobbyPreference::LAST_SELECTED_SKIN, skin);
     spdlog::info("Using region '{}'", saved);
   } else {
     connectSettings.FixedRegion.clear();
   }
+  // Our own relay keeps the character choice on screen, so it is remembered there too.
+  store.SetString(LobbyPreference::LAST_SELECTED_SKIN, skin);
   appVersion =
       LobbyAppVersion(assets.RelayAppVersion, appVersionOption, assets.PrivateAppVersion, assets.AppVersions);
   connectSettings.AppVersion = appVersion;
