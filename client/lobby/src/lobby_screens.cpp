@@ -70,6 +70,7 @@ void ShowLobbyDialog(const LobbyDialog& dialog) {
     UIDialog::Show(dialog.Title, dialog.Message, [] {
       if (lobby) lobby->DismissDialog();
     });
+    UIDialog::Instance()->SetAsLastSibling();  // over the lobby screens, whenever they were made
   } else if (lobby) {
     lobby->DismissDialog();
   }
