@@ -208,7 +208,11 @@ LobbyHooks GameApp::LobbyHooksOfTheApp() {
       ShowError(*canvas, tweens, "Error", problem, [this] { ShowMainMenu(); });
       return nullptr;
     }
-    EndSession();
+    // A rejoin goes on from the last verified frame of the match this client played, if it still runs.
+    lattice::KeptFrame kept;
+    if (auto* networked = dynamic_cast<NetworkedMatchSession*>(session.get()))
+      kept = networked->Session().KeepFrame();
+    EndSession();  // its relay client is about to be replaced
     NetworkingSettings networking;
     networking.Host = endpoint->Host;
     networking.Port = endpoint->Port;
@@ -217,11 +221,13 @@ LobbyHooks GameApp::LobbyHooksOfTheApp() {
       networking.CommitHash = environments->CommitHash;
     LobbyAssets assets;
     assets.PrivateAppVersion = networking.CommitHash;
-    return std::make_unique<CustomLobby>(
+    auto lobby = std::make_unique<CustomLobby>(
         UIMain::Client,
         GameQuickMatchWorld(*content, GameSettings::Instance(), *Foundry::Proto::ProtoData::Instance(),
                             [this] { return localInput->PollWire(); }),
         networking, assets);
+    lobby->KeptFrame = [kept = std::move(kept)] { return kept; };
+    return lobby;
   };
   hooks.MatchStarting = [this](CustomLobby& lobby) {
     Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();

@@ -513,9 +513,11 @@ void CustomLobby::StartSession(const RoomMaps& maps) {
   bool requested = false;
   if (assets.Spectate) {
     requested = session->Spectate(bytes, players);
-  } else if (isRejoining && KeptFrame) {
-    requested = session->Resume(bytes, players, KeptFrame());
-  } else {
+  } else if (lattice::KeptFrame kept = isRejoining && KeptFrame ? KeptFrame() : lattice::KeptFrame{};
+             !kept.Empty()) {
+    requested = session->Resume(bytes, players, std::move(kept));
+  } else {  // a late joiner, or a rejoiner with no frame of its own: the room serves one
+
     requested = session->Start(bytes, players);
   }
   if (!requested) {

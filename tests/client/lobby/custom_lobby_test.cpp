@@ -314,5 +314,32 @@ TEST_F(CustomLobbyTest, TheReconnectRecordIsRefreshedWhenTheMatchConnectionDrops
   EXPECT_EQ(fresh.Room, stale.Room);
 }
 
+TEST_F(CustomLobbyTest, ARejoinerGoesOnFromItsOwnKeptFrame) {
+  Profile(true, true);
+  CustomLobby& lobby = NewLobby();
+  EnterRoom(lobby, "Ann");
+  ASSERT_TRUE(lobby.StartMatch());
+  ASSERT_TRUE(
+      PumpLobbies([&] { return lobby.Session() && lobby.Session()->Session().KeepFrame().Number > 0; }));
+  const lattice::KeptFrame kept = lobby.Session()->Session().KeepFrame();
+  int asked = 0;
+  lobby.KeptFrame = [&] {
+    ++asked;
+    return kept;
+  };
+  std::unique_ptr<QuickMatchSession> first = lobby.TakeSession();
+  ClientOf(lobby).Disconnect();
+  ASSERT_TRUE(PumpLobbies([&] { return ClientOf(lobby).State() == relay::ClientState::Disconnected; }));
+  first.reset();
+  ASSERT_TRUE(lobby.Reconnect());
+  ASSERT_TRUE(PumpLobbies([&] {
+    return lobby.CurrentPhase() == CustomLobby::Phase::InMatch || lobby.Dialog();
+  })) << "phase "
+      << static_cast<int>(lobby.CurrentPhase());
+  ASSERT_FALSE(lobby.Dialog()) << lobby.Dialog()->Message;
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(PumpLobbies([&] { return lobby.Session()->Session().ResumedFromKeptFrame(); }));
+}
+
 }  // namespace
 }  // namespace client
