@@ -19,6 +19,7 @@
 #include "client/app/match_plan.h"
 #include "client/app/script_runner.h"
 #include "client/app/startup_sequence.h"
+#include "client/lobby/lobby_screens.h"
 #include "client/lobby/searching_players_view.h"
 #include "client/match/dev_panels.h"
 #include "client/match/local_input.h"
@@ -124,6 +125,9 @@ class GameApp {
   // The session has a frame to show (a networked one has none until its room started it).
   bool HasFrame() { return session && session->Runner() != nullptr && session->Runner()->IsRunning(); }
   SearchingHooks SearchingHooksOfTheApp();
+  LobbyHooks LobbyHooksOfTheApp();
+  // A started networked match becomes the app's session; `entered` runs when its game is entered.
+  void AdoptNetworkedSession(std::unique_ptr<QuickMatchSession> started, std::function<void()> entered);
   void SetupDebugOverlay();
   void OpenEmptyScene();
   lattice::Task<void> RunStartupAgain();

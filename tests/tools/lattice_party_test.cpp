@@ -138,6 +138,21 @@ TEST(LatticeParty, AnOnlineJourneyQuickMatchesThroughTheRelayInsideTheGame) {
   EXPECT_GT(profile.Trophies, 0);
 }
 
+TEST(LatticeParty, TheCustomGameButtonOpensTheLobbyWhereARoomStartsAMatchWithBots) {
+  const GameRun run("party-lobby");
+  ASSERT_EQ(run.Game("--online --script " + std::string(ONLINE_LOBBY_SCRIPT)), 0) << run.Errors();
+  for (const char* picture : {"lobby-connect.png", "lobby-room.png", "lobby-match.png"}) {
+    const auto facts = tools::testing::ReadPicture((run.folder / picture).string());
+    ASSERT_TRUE(facts.Loaded) << picture;
+    EXPECT_GT(facts.Colours, 50u) << picture << ": the picture is (nearly) blank";
+  }
+  std::string problem;
+  auto store =
+      lattice::PreferenceStore::Open(run.folder / "data" / lattice::PreferenceStore::FILE_NAME, &problem);
+  ASSERT_TRUE(store) << problem;
+  EXPECT_EQ(store->GetString("Lattice.Demo.UIConnect.LastUsername"), "Ann");
+}
+
 TEST(LatticeParty, AFailedStepNamesItselfAndTheScreensAndABadScriptIsAUsageError) {
   struct Case {
     const char* Name;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "client/app/game_app.h"
+#include "client/lobby/lobby_screens.h"
 #include "client/lobby/message_boxes.h"
 #include "client/lobby/relay_endpoint.h"
 #include "client/lobby/searching_players_view.h"
@@ -24,6 +25,7 @@
 #include "client/meta/player_names.h"
 #include "client/meta/profile_save.h"
 #include "engine/app/sdl/sdl_painter.h"
+#include "engine/cli/cli.h"
 #include "framework/data/environment_configuration.h"
 #include "framework/data/proto_data.h"
 #include "framework/services/audio/meta_audio_manager.h"
@@ -116,6 +118,9 @@ void GameApp::OpenMenus() {
   if (options.Online) {
     SearchingPlayersView::Create(*canvas, tweens, SearchingHooksOfTheApp());
     menuHooks.ShowSearching = [] { SearchingPlayersView::ShowScreen(); };
+    // The custom-game button opens the manual lobby.
+    LobbyScreens::Create(*canvas, LobbyHooksOfTheApp());
+    menuHooks.ShowRelayUI = [] { LobbyScreens::Open(); };
   }
   menuHooks.ShowNameScreen = [] { SetNameView::ShowScreen(); };
   menuHooks.ShowCheats = [] { CheatView::ShowScreen(); };
@@ -151,22 +156,9 @@ SearchingHooks GameApp::SearchingHooksOfTheApp() {
         networking);
   };
   hooks.MatchStarting = [this](QuickMatch& search) {
-    std::unique_ptr<QuickMatchSession> started = search.TakeSession();
-    if (!started) return;
-    PrepareForMatch();
-    auto networked = std::make_unique<NetworkedMatchSession>(std::move(started));
-    networked->OnGameEntered = [this] {
-      AttachSession(static_cast<uint32_t>(options.Match.Seed) + matchesStarted);
+    AdoptNetworkedSession(search.TakeSession(), [] {
       if (SearchingPlayersView* view = SearchingPlayersView::Instance()) view->OnCoreGameEntered();
-      OnCoreGameEntered();
-    };
-    session = std::move(networked);
-    ++matchesStarted;
-    const PlayerModel& profile = PlayerModel::Instance();
-    variant = !profile.TutorialDone       ? MatchVariant::Tutorial
-              : !profile.FirstMatchPlayed ? MatchVariant::FirstMatch
-                                          : MatchVariant::Regular;
-    hudSetUp = false;
+    });
   };
   hooks.ShowMainMenu = [this] { ShowMainMenu(); };
   hooks.HideMainMenu = [] { MainMenuView::HideScreen(); };
@@ -175,6 +167,73 @@ SearchingHooks GameApp::SearchingHooksOfTheApp() {
     MatchView::ShowScreen();
   };
   hooks.MatchMusic = [] { Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic(); };
+  return hooks;
+}
+
+void GameApp::AdoptNetworkedSession(std::unique_ptr<QuickMatchSession> started,
+                                    std::function<void()> entered) {
+  if (!started) return;
+  PrepareForMatch();
+  auto networked = std::make_unique<NetworkedMatchSession>(std::move(started));
+  networked->OnGameEntered = [this, entered = std::move(entered)] {
+    AttachSession(static_cast<uint32_t>(options.Match.Seed) + matchesStarted);
+    if (entered) entered();
+    OnCoreGameEntered();
+  };
+  session = std::move(networked);
+  ++matchesStarted;
+  const PlayerModel& profile = PlayerModel::Instance();
+  variant = !profile.TutorialDone       ? MatchVariant::Tutorial
+            : !profile.FirstMatchPlayed ? MatchVariant::FirstMatch
+                                        : MatchVariant::Regular;
+  hudSetUp = false;
+}
+
+// The manual lobby through the relay: its screens' hooks.
+LobbyHooks GameApp::LobbyHooksOfTheApp() {
+  LobbyHooks hooks;
+  hooks.MakeLobby = [this]() -> std::unique_ptr<CustomLobby> {
+    std::string problem;
+    const std::optional<RelayEndpoint> endpoint =
+        ResolveRelayEndpoint(options.RelayServer, embeddedRelay, &problem);
+    if (!endpoint) {
+      spdlog::error("lobby: no relay to play on: {}", problem);
+      ShowError(*canvas, tweens, "Error", problem, [this] { ShowMainMenu(); });
+      return nullptr;
+    }
+    // A rejoin goes on from the last verified frame of the match this client played, if it still runs.
+    lattice::KeptFrame kept;
+    if (auto* networked = dynamic_cast<NetworkedMatchSession*>(session.get()))
+      kept = networked->Session().KeepFrame();
+    EndSession();  // its relay client is about to be replaced
+    NetworkingSettings networking;
+    networking.Host = endpoint->Host;
+    networking.Port = endpoint->Port;
+    if (const auto* environments =
+            Foundry::Proto::EnvironmentConfigurationManager::Instance().Configurations())
+      networking.CommitHash = environments->CommitHash;
+    LobbyAssets assets;
+    assets.PrivateAppVersion = networking.CommitHash;
+    auto lobby = std::make_unique<CustomLobby>(
+        UIMain::Client,
+        GameQuickMatchWorld(*content, GameSettings::Instance(), *Foundry::Proto::ProtoData::Instance(),
+                            [this] { return localInput->PollWire(); }),
+        networking, assets);
+    lobby->KeptFrame = [kept = std::move(kept)] { return kept; };
+    return lobby;
+  };
+  hooks.MatchStarting = [this](CustomLobby& lobby) {
+    Foundry::Proto::MetaAudioManager::Instance().PlayCoreMusic();
+    AdoptNetworkedSession(lobby.TakeSession(), [] {
+      MainMenuView::HideScreen();
+      MatchView::ShowScreen();
+    });
+  };
+  hooks.ShowMainMenu = [this] { ShowMainMenu(); };
+  hooks.HideMainMenu = [] { MainMenuView::HideScreen(); };
+  for (const PlayerAnimationSettings& character : GameSettings::Instance().PlayerAnimationSettings)
+    hooks.Skins.push_back(character.Id);
+  hooks.Version = std::string(lattice::cli::Version());
   return hooks;
 }
 
