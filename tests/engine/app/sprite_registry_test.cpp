@@ -125,6 +125,17 @@ TEST_F(SpriteRegistryTest, ATextureHasTheAskedSizeAndTheArtsOpaquePixels) {
   EXPECT_EQ(corner.g, 255);
 }
 
+// A size no surface can hold draws nothing that once; the art stays good at every other size.
+TEST_F(SpriteRegistryTest, AnImpossibleSizeDrawsNothingAndLeavesTheArtWhole) {
+  registry->AddSvgText("dot", Svg("<circle cx='5' cy='5' r='3' fill='#ff0000'/>"));
+  const SpriteRef dot = registry->Find("dot");
+  ASSERT_TRUE(dot.Valid());
+  EXPECT_EQ(registry->Texture(dot, 40000, 40000), nullptr);
+  EXPECT_EQ(registry->ExactRaster(dot, 64, 40000, false).Texture, nullptr);
+  EXPECT_NE(registry->Texture(dot, 64, 64), nullptr);
+  EXPECT_NE(registry->ExactRaster(dot, 32, 32, false).Texture, nullptr);
+}
+
 TEST_F(SpriteRegistryTest, HalfTransparentArtBlendsAsStraightAlpha) {
   // Drawn over white, a 50% red is pink (255, 128, 128); premultiplied colour blended as straight would
   // come out a dark pink (about 191, 128, 128).

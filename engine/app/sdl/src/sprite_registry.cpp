@@ -267,9 +267,10 @@ struct SpriteRegistry::Impl {
     cairo_destroy(cairo);
     SDL_Texture* texture = nullptr;
     if (!drawn) {
-      spdlog::warn("art: {} does not render: {}", sprite.Origin(), error != nullptr ? error->message : "");
+      // Only this size goes without a texture (remembered by the caller); the art itself may be fine.
+      spdlog::warn("art: {} does not render at {}x{}: {}", sprite.Origin(), width, height,
+                   error != nullptr ? error->message : "");
       if (error != nullptr) g_error_free(error);
-      sprite.Broken = true;
     } else {
       cairo_surface_flush(surface);
       Unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), width,
@@ -372,6 +373,15 @@ SpriteRef SpriteRegistry::Find(std::string_view name) {
   return {found->second, sprite.NaturalSize};
 }
 
+namespace {
+// A raster larger than this on a side is never made: no screen shows one, and cairo refuses surfaces past
+// 32767 pixels (a sprite asked for at such a size, by a camera far too close, draws nothing that frame).
+constexpr int MAX_RASTER_SIDE = 8192;
+bool DrawableSize(int pixelWidth, int pixelHeight) {
+  return pixelWidth > 0 && pixelHeight > 0 && pixelWidth <= MAX_RASTER_SIDE && pixelHeight <= MAX_RASTER_SIDE;
+}
+}  // namespace
+
 bool SpriteRegistry::Has(std::string_view name) const {
   return impl->byName.find(name) != impl->byName.end();
 }
@@ -380,7 +390,7 @@ SDL_Texture* SpriteRegistry::Texture(SpriteRef sprite, int pixelWidth, int pixel
   if (!sprite.Valid() || static_cast<size_t>(sprite.Index) >= impl->sprites.size()) return nullptr;
   Impl::Sprite& entry = impl->sprites[static_cast<size_t>(sprite.Index)];
   impl->Load(entry);
-  if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0) return nullptr;
+  if (entry.Broken || !DrawableSize(pixelWidth, pixelHeight)) return nullptr;
   if (entry.Picture != nullptr) return entry.Picture;
   return impl->BucketRaster(entry, pixelWidth, pixelHeight).Texture;
 }
@@ -390,7 +400,7 @@ SpriteRegistry::Raster SpriteRegistry::ExactRaster(SpriteRef sprite, int pixelWi
   if (!sprite.Valid() || static_cast<size_t>(sprite.Index) >= impl->sprites.size()) return {};
   Impl::Sprite& entry = impl->sprites[static_cast<size_t>(sprite.Index)];
   impl->Load(entry);
-  if (entry.Broken || pixelWidth <= 0 || pixelHeight <= 0 || entry.Picture != nullptr) return {};
+  if (entry.Broken || !DrawableSize(pixelWidth, pixelHeight) || entry.Picture != nullptr) return {};
   const uint64_t frame = impl->frame;
   Impl::ExactEntry* found = nullptr;
   for (Impl::ExactEntry& exact : entry.Exact) {
