@@ -124,6 +124,8 @@ class GameApp {
   void AttachSession(uint32_t seed);
   // The session has a frame to show (a networked one has none until its room started it).
   bool HasFrame() { return session && session->Runner() != nullptr && session->Runner()->IsRunning(); }
+  std::optional<NetworkingSettings> RelayNetworking(std::string_view purpose);
+  QuickMatchWorld RelayWorld();
   SearchingHooks SearchingHooksOfTheApp();
   LobbyHooks LobbyHooksOfTheApp();
   // A started networked match becomes the app's session; `entered` runs when its game is entered.

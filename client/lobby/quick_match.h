@@ -91,6 +91,11 @@ class QuickMatchSession {
  public:
   QuickMatchSession(relay::Client& client, std::unique_ptr<lattice::NetworkedSession> session,
                     std::vector<uint8_t> localPlayer);
+  // The local player's record: the character prototype, the nickname and the "SkinId" the client
+  // announced as its player property.
+  static std::unique_ptr<QuickMatchSession> ForLocalPlayer(relay::Client& client,
+                                                           std::unique_ptr<lattice::NetworkedSession> session,
+                                                           lattice::AssetRef prototype, std::string nickname);
   // Advances the session; once the game has started, sends the local player's RuntimePlayer (once).
   void Update();
   lattice::NetworkedSession& Session() { return *session; }

@@ -128,32 +128,41 @@ void GameApp::OpenMenus() {
   menu.SetSiblingIndex(MatchView::Instance() != nullptr ? MatchView::Instance()->SiblingIndex() + 1 : 0);
 }
 
+// The relay a quick match or the lobby plays on (the one inside the game unless a server is named), with
+// the build's commit for the matchmaking version; none, and the error on screen, when it cannot run.
+std::optional<NetworkingSettings> GameApp::RelayNetworking(std::string_view purpose) {
+  std::string problem;
+  const std::optional<RelayEndpoint> endpoint =
+      ResolveRelayEndpoint(options.RelayServer, embeddedRelay, &problem);
+  if (!endpoint) {
+    spdlog::error("{}: no relay to play on: {}", purpose, problem);
+    ShowError(*canvas, tweens, "Error", problem, [this] { ShowMainMenu(); });
+    return std::nullopt;
+  }
+  spdlog::info("{}: playing on {}:{}{}", purpose, endpoint->Host, endpoint->Port,
+               endpoint->Embedded ? " (the relay inside the game)" : "");
+  NetworkingSettings networking;
+  networking.Host = endpoint->Host;
+  networking.Port = endpoint->Port;
+  if (const auto* environments = Foundry::Proto::EnvironmentConfigurationManager::Instance().Configurations())
+    networking.CommitHash = environments->CommitHash;
+  return networking;
+}
+
+// What a relay match needs of this game: its content, data and simulation, the local input.
+QuickMatchWorld GameApp::RelayWorld() {
+  return GameQuickMatchWorld(*content, GameSettings::Instance(), *Foundry::Proto::ProtoData::Instance(),
+                             [this] { return localInput->PollWire(); });
+}
+
 // The quick match through the relay: the search screen's hooks.
 SearchingHooks GameApp::SearchingHooksOfTheApp() {
   SearchingHooks hooks;
   hooks.ShutDownSession = [this] { EndSession(); };
   hooks.MakeQuickMatch = [this]() -> std::unique_ptr<QuickMatch> {
-    std::string problem;
-    const std::optional<RelayEndpoint> endpoint =
-        ResolveRelayEndpoint(options.RelayServer, embeddedRelay, &problem);
-    if (!endpoint) {
-      spdlog::error("match: no relay to play on: {}", problem);
-      ShowError(*canvas, tweens, "Error", problem, [this] { ShowMainMenu(); });
-      return nullptr;
-    }
-    NetworkingSettings networking;
-    networking.Host = endpoint->Host;
-    networking.Port = endpoint->Port;
-    if (const auto* environments =
-            Foundry::Proto::EnvironmentConfigurationManager::Instance().Configurations())
-      networking.CommitHash = environments->CommitHash;
-    spdlog::info("match: searching on {}:{}{}", endpoint->Host, endpoint->Port,
-                 endpoint->Embedded ? " (the relay inside the game)" : "");
-    return std::make_unique<QuickMatch>(
-        UIMain::Client,
-        GameQuickMatchWorld(*content, GameSettings::Instance(), *Foundry::Proto::ProtoData::Instance(),
-                            [this] { return localInput->PollWire(); }),
-        networking);
+    std::optional<NetworkingSettings> networking = RelayNetworking("match");
+    if (!networking) return nullptr;
+    return std::make_unique<QuickMatch>(UIMain::Client, RelayWorld(), *networking);
   };
   hooks.MatchStarting = [this](QuickMatch& search) {
     AdoptNetworkedSession(search.TakeSession(), [] {
@@ -193,32 +202,16 @@ void GameApp::AdoptNetworkedSession(std::unique_ptr<QuickMatchSession> started,
 LobbyHooks GameApp::LobbyHooksOfTheApp() {
   LobbyHooks hooks;
   hooks.MakeLobby = [this]() -> std::unique_ptr<CustomLobby> {
-    std::string problem;
-    const std::optional<RelayEndpoint> endpoint =
-        ResolveRelayEndpoint(options.RelayServer, embeddedRelay, &problem);
-    if (!endpoint) {
-      spdlog::error("lobby: no relay to play on: {}", problem);
-      ShowError(*canvas, tweens, "Error", problem, [this] { ShowMainMenu(); });
-      return nullptr;
-    }
+    std::optional<NetworkingSettings> networking = RelayNetworking("lobby");
+    if (!networking) return nullptr;
     // A rejoin goes on from the last verified frame of the match this client played, if it still runs.
     lattice::KeptFrame kept;
     if (auto* networked = dynamic_cast<NetworkedMatchSession*>(session.get()))
       kept = networked->Session().KeepFrame();
     EndSession();  // its relay client is about to be replaced
-    NetworkingSettings networking;
-    networking.Host = endpoint->Host;
-    networking.Port = endpoint->Port;
-    if (const auto* environments =
-            Foundry::Proto::EnvironmentConfigurationManager::Instance().Configurations())
-      networking.CommitHash = environments->CommitHash;
     LobbyAssets assets;
-    assets.PrivateAppVersion = networking.CommitHash;
-    auto lobby = std::make_unique<CustomLobby>(
-        UIMain::Client,
-        GameQuickMatchWorld(*content, GameSettings::Instance(), *Foundry::Proto::ProtoData::Instance(),
-                            [this] { return localInput->PollWire(); }),
-        networking, assets);
+    assets.PrivateAppVersion = networking->CommitHash;
+    auto lobby = std::make_unique<CustomLobby>(UIMain::Client, RelayWorld(), *networking, assets);
     lobby->KeptFrame = [kept = std::move(kept)] { return kept; };
     return lobby;
   };

@@ -517,19 +517,13 @@ void CustomLobby::StartSession(const RoomMaps& maps) {
              !kept.Empty()) {
     requested = session->Resume(bytes, players, std::move(kept));
   } else {  // a late joiner, or a rejoiner with no frame of its own: the room serves one
-
     requested = session->Start(bytes, players);
   }
   if (!requested) {
     ShowDialog("Error", "Failed to start the session");
     return;
   }
-  game::RuntimePlayer player;
-  player.EntityPrototype = world.PlayerPrototype;
-  player.NickName = nickname;
-  player.SkinId = relay::GetString(client->LocalPlayerProperties(), PLAYER_SKIN_PROPERTY).value_or("");
-  started = std::make_unique<QuickMatchSession>(*client, std::move(session),
-                                                game::RuntimePlayer::ToByteArray(player));
+  started = QuickMatchSession::ForLocalPlayer(*client, std::move(session), world.PlayerPrototype, nickname);
   startedConfig = *config;
   roomName = current.Name;
   StoreReconnectRecord();

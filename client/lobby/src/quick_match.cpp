@@ -68,6 +68,17 @@ QuickMatchSession::QuickMatchSession(relay::Client& relayClient,
                                      std::vector<uint8_t> player)
     : client(relayClient), session(std::move(networked)), localPlayer(std::move(player)) {}
 
+std::unique_ptr<QuickMatchSession> QuickMatchSession::ForLocalPlayer(
+    relay::Client& client, std::unique_ptr<lattice::NetworkedSession> session, lattice::AssetRef prototype,
+    std::string nickname) {
+  game::RuntimePlayer player;
+  player.EntityPrototype = prototype;
+  player.NickName = std::move(nickname);
+  player.SkinId = relay::GetString(client.LocalPlayerProperties(), PLAYER_SKIN_PROPERTY).value_or("");
+  return std::make_unique<QuickMatchSession>(client, std::move(session),
+                                             game::RuntimePlayer::ToByteArray(player));
+}
+
 void QuickMatchSession::Update() {
   session->Update();
   if (sentPlayer || session->State() != lattice::NetworkedSessionState::Running || !session->Runner()) return;
@@ -540,12 +551,7 @@ void QuickMatch::StartSession(const std::array<lattice::AssetId, 4>& maps) {
     Fail("Error", "Failed to start the session");
     return;
   }
-  game::RuntimePlayer player;
-  player.EntityPrototype = world.PlayerPrototype;
-  player.NickName = nickname;
-  player.SkinId = relay::GetString(client->LocalPlayerProperties(), PLAYER_SKIN_PROPERTY).value_or("");
-  started = std::make_unique<QuickMatchSession>(*client, std::move(session),
-                                                game::RuntimePlayer::ToByteArray(player));
+  started = QuickMatchSession::ForLocalPlayer(*client, std::move(session), world.PlayerPrototype, nickname);
   startedConfig = *config;
 
   ReconnectInformation reconnect;
